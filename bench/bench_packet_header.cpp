@@ -1,0 +1,180 @@
+// Header encode/decode and stream framing, against a hand-written
+// fixed-layout coder of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "protocol/packets/ppacket.h"
+
+namespace {
+
+// Carries an opaque body, so only the header and names cost anything.
+class RawPacket : public pPacket {
+public:
+    RawPacket() : pPacket(FAMILY_CHAT, 0, BROADCASTED_TO_ALL_CLIENTS_ON_SAME_CHANNEL_AND_SERVERS, 6) {}
+    std::unique_ptr<pPacket> Clone() const override { return std::make_unique<RawPacket>(*this); }
+    std::vector<uint8_t> body;
+
+protected:
+    size_t GetBodySize(int) const override { return body.size(); }
+    void WriteBody(ByteWriter& out, int) const override { out.Bytes(body.data(), body.size()); }
+    bool ReadBody(ByteReader& in, int) override {
+        const size_t n = in.Remaining();
+        const uint8_t* p = in.Bytes(n);
+        if (p) body.assign(p, p + n);
+        return in.ok();
+    }
+};
+
+struct FixedHeader {
+    uint16_t length;
+    uint8_t family, type, catLevel, flags;
+    uint32_t seq;
+};
+
+size_t BaselineEncode(uint8_t* out, const FixedHeader& h, const char* from, size_t fromLen, const uint8_t* body,
+                      size_t bodyLen) {
+    size_t n = 10;
+    std::memcpy(out + n, from, fromLen + 1);
+    n += fromLen + 1;
+    std::memcpy(out + n, body, bodyLen);
+    n += bodyLen;
+    out[0] = static_cast<uint8_t>(n);
+    out[1] = static_cast<uint8_t>(n >> 8);
+    out[2] = h.family;
+    out[3] = h.type;
+    out[4] = h.catLevel;
+    out[5] = h.flags;
+    std::memcpy(out + 6, &h.seq, 4);
+    return n;
+}
+
+void BM_HeaderEncode(benchmark::State& state) {
+    RawPacket p;
+    p.SetFrom("alice");
+    p.body.assign(32, 0x55);
+    std::vector<uint8_t> buffer(kMaxPacketSize);
+    for (auto _ : state) {
+        int n = p.Write(buffer.data(), buffer.size(), 12);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HeaderEncode);
+
+void BM_HeaderEncodeBaseline(benchmark::State& state) {
+    FixedHeader h{0, 1, 0, 0x63, 1, 42};
+    std::vector<uint8_t> body(32, 0x55);
+    std::vector<uint8_t> buffer(kMaxPacketSize);
+    for (auto _ : state) {
+        size_t n = BaselineEncode(buffer.data(), h, "alice", 5, body.data(), body.size());
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HeaderEncodeBaseline);
+
+std::vector<uint8_t> OnePacket() {
+    RawPacket p;
+    p.SetFrom("alice");
+    p.body.assign(32, 0x55);
+    std::vector<uint8_t> buffer(kMaxPacketSize);
+    buffer.resize(static_cast<size_t>(p.Write(buffer.data(), buffer.size(), 12)));
+    return buffer;
+}
+
+void BM_HeaderDecode(benchmark::State& state) {
+    auto bytes = OnePacket();
+    for (auto _ : state) {
+        RawPacket p;
+        bool ok = p.Decode(bytes.data(), bytes.size(), 12);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_HeaderDecode);
+
+void BM_HeaderDecodeBaseline(benchmark::State& state) {
+    auto bytes = OnePacket();
+    for (auto _ : state) {
+        FixedHeader h;
+        h.length = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        h.family = bytes[2];
+        h.type = bytes[3];
+        h.catLevel = bytes[4];
+        h.flags = bytes[5];
+        std::memcpy(&h.seq, bytes.data() + 6, 4);
+        std::string from(reinterpret_cast<const char*>(bytes.data() + 10));
+        std::vector<uint8_t> body(bytes.begin() + 10 + static_cast<long>(from.size()) + 1, bytes.end());
+        benchmark::DoNotOptimize(h);
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(BM_HeaderDecodeBaseline);
+
+// About 1 MiB of packets of mixed sizes, as a busy channel sends them.
+std::vector<uint8_t> MixedStream() {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> buffer(kMaxPacketSize);
+    while (stream.size() < (1u << 20)) {
+        RawPacket p;
+        if (rng() % 2) p.SetFrom("member");
+        if (rng() % 8 == 0) p.SetTo("other");
+        const size_t sizes[] = {4, 12, 40, 200, 2052};
+        p.body.assign(sizes[rng() % 5], static_cast<uint8_t>(rng()));
+        int n = p.Write(buffer.data(), buffer.size(), 12);
+        stream.insert(stream.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return stream;
+}
+
+void BM_FrameStream(benchmark::State& state) {
+    auto stream = MixedStream();
+    for (auto _ : state) {
+        size_t pos = 0, frames = 0, len = 0;
+        while (FramePacket(stream.data() + pos, stream.size() - pos, len) == FrameStatus::Complete) {
+            RawPacket p;
+            benchmark::DoNotOptimize(p.Decode(stream.data() + pos, len, 12));
+            pos += len;
+            ++frames;
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_FrameStream);
+
+void BM_FrameStreamBaseline(benchmark::State& state) {
+    auto stream = MixedStream();
+    for (auto _ : state) {
+        size_t pos = 0, frames = 0;
+        while (stream.size() - pos >= 10) {
+            size_t len = static_cast<size_t>(stream[pos] | (stream[pos + 1] << 8));
+            if (len < 10 || len > stream.size() - pos) break;
+            const uint8_t* h = stream.data() + pos;
+            FixedHeader fh{static_cast<uint16_t>(len), h[2], h[3], h[4], h[5], 0};
+            std::memcpy(&fh.seq, h + 6, 4);
+            size_t q = 10;
+            std::string from, to;
+            if (fh.flags & 1) {
+                from.assign(reinterpret_cast<const char*>(h + q));
+                q += from.size() + 1;
+            }
+            if (fh.flags & 2) {
+                to.assign(reinterpret_cast<const char*>(h + q));
+                q += to.size() + 1;
+            }
+            std::vector<uint8_t> body(h + q, h + len);
+            benchmark::DoNotOptimize(body.data());
+            pos += len;
+            ++frames;
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_FrameStreamBaseline);
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Byte forms of every integer on the wire, and the bounded reader and
+// writer that all decoders and encoders go through.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+// A 16-bit word in sign-magnitude form, low byte first.
+struct SignMagnitudeWord {
+    int32_t v = 0;
+
+    constexpr SignMagnitudeWord() = default;
+    constexpr SignMagnitudeWord(int value) : v(value) {}
+
+    constexpr SignMagnitudeWord& FromBytes(uint8_t lo, uint8_t hi) {
+        if (hi & 0x80)
+            v = -(((hi & 0x7F) * 256) + lo);
+        else
+            v = hi * 256 + lo;
+        return *this;
+    }
+    constexpr int32_t ToUnsigned() const { return v < 0 ? 0x8000 - v : v; }
+    constexpr uint8_t LoByte() const { return static_cast<uint8_t>(Magnitude() % 256u); }
+    constexpr uint8_t HighByte() const {
+        // The mask keeps an out-of-range value from spilling into the sign bit
+        // silently; callers clamp before they get here.
+        return static_cast<uint8_t>(((Magnitude() / 256u) & 0x7Fu) + (v < 0 ? 0x80u : 0u));
+    }
+
+private:
+    constexpr uint32_t Magnitude() const { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+};
+
+// Prepares an unsigned 16-bit quantity for the sign-magnitude writer.
+constexpr SignMagnitudeWord EncodeSignMagnitude(uint32_t u) {
+    return SignMagnitudeWord(u > 0x7FFF ? 0x8000 - static_cast<int32_t>(u) : static_cast<int32_t>(u));
+}
+
+// A 32-bit value, least significant byte first.
+struct LittleEndianDword {
+    uint32_t v = 0;
+
+    constexpr LittleEndianDword() = default;
+    constexpr LittleEndianDword(int value) : v(static_cast<uint32_t>(value)) {}
+    constexpr LittleEndianDword(uint32_t value) : v(value) {}
+
+    constexpr LittleEndianDword& FromBytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+        v = uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24);
+        return *this;
+    }
+    constexpr uint8_t Byte0() const { return static_cast<uint8_t>(v); }
+    constexpr uint8_t Byte1() const { return static_cast<uint8_t>(v >> 8); }
+    constexpr uint8_t Byte2() const { return static_cast<uint8_t>(v >> 16); }
+    constexpr uint8_t Byte3() const { return static_cast<uint8_t>(v >> 24); }
+    constexpr int32_t Signed() const { return static_cast<int32_t>(v); }
+};
+
+// The range a signed word can carry; writers clamp to it.
+constexpr int32_t kWordMin = -32767;
+constexpr int32_t kWordMax = 32767;
+constexpr int32_t ClampWord(int32_t v) { return v < kWordMin ? kWordMin : (v > kWordMax ? kWordMax : v); }
+
+// Bounded reader over received bytes. Every read checks what is left; the
+// first failure sticks, later reads fail too and yield zero or empty values,
+// so a decoder can read a whole body and test ok() once.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : begin_(data), pos_(data), end_(data + size) {}
+
+    bool ok() const { return ok_; }
+    void Fail() { ok_ = false; }
+    size_t Remaining() const { return ok_ ? static_cast<size_t>(end_ - pos_) : 0; }
+    size_t Offset() const { return static_cast<size_t>(pos_ - begin_); }
+    const uint8_t* Position() const { return pos_; }
+
+    uint8_t Byte() {
+        if (!Need(1)) return 0;
+        return *pos_++;
+    }
+    // Signed value: sign-magnitude word.
+    int32_t Word() {
+        if (!Need(2)) return 0;
+        SignMagnitudeWord w;
+        w.FromBytes(pos_[0], pos_[1]);
+        pos_ += 2;
+        return w.v;
+    }
+    // Unsigned 16-bit quantity (length, count, key).
+    uint32_t LengthWord() { return static_cast<uint32_t>(SignMagnitudeWord(Word()).ToUnsigned()); }
+    uint32_t Dword() {
+        if (!Need(4)) return 0;
+        LittleEndianDword d;
+        d.FromBytes(pos_[0], pos_[1], pos_[2], pos_[3]);
+        pos_ += 4;
+        return d.v;
+    }
+    // Text up to its terminating NUL, which must lie inside the input.
+    std::string Text() {
+        if (!ok_) return {};
+        const void* nul = std::memchr(pos_, 0, static_cast<size_t>(end_ - pos_));
+        if (!nul) {
+            ok_ = false;
+            return {};
+        }
+        const uint8_t* z = static_cast<const uint8_t*>(nul);
+        std::string s(reinterpret_cast<const char*>(pos_), static_cast<size_t>(z - pos_));
+        pos_ = z + 1;
+        return s;
+    }
+    // Raw bytes; fails when fewer than n remain.
+    const uint8_t* Bytes(size_t n) {
+        if (!Need(n)) return nullptr;
+        const uint8_t* p = pos_;
+        pos_ += n;
+        return p;
+    }
+    // True when `count` items of at least `minSize` bytes each can still be
+    // there; checked before anything is allocated for them.
+    bool CanHold(size_t count, size_t minSize) {
+        if (!ok_) return false;
+        if (minSize != 0 && count > Remaining() / minSize) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Need(size_t n) {
+        if (!ok_ || static_cast<size_t>(end_ - pos_) < n) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
+
+    const uint8_t* begin_;
+    const uint8_t* pos_;
+    const uint8_t* end_;
+    bool ok_ = true;
+};
+
+// Bounded writer into a buffer of known capacity. Running out of room sticks
+// like a read failure; callers size first and refuse before writing.
+class ByteWriter {
+public:
+    ByteWriter(uint8_t* data, size_t capacity) : begin_(data), pos_(data), end_(data + capacity) {}
+
+    bool ok() const { return ok_; }
+    size_t Offset() const { return static_cast<size_t>(pos_ - begin_); }
+    uint8_t* Position() { return pos_; }
+
+    void Byte(uint32_t b) {
+        if (Need(1)) *pos_++ = static_cast<uint8_t>(b);
+    }
+    // Signed value; clamped to what the word can carry.
+    void Word(int32_t v) {
+        SignMagnitudeWord w(ClampWord(v));
+        if (Need(2)) {
+            *pos_++ = w.LoByte();
+            *pos_++ = w.HighByte();
+        }
+    }
+    // Unsigned 16-bit quantity (length, count, key).
+    void LengthWord(uint32_t u) {
+        assert(u <= 0xFFFF);
+        SignMagnitudeWord w = EncodeSignMagnitude(u & 0xFFFF);
+        if (Need(2)) {
+            *pos_++ = w.LoByte();
+            *pos_++ = w.HighByte();
+        }
+    }
+    void Dword(uint32_t v) {
+        LittleEndianDword d(v);
+        if (Need(4)) {
+            *pos_++ = d.Byte0();
+            *pos_++ = d.Byte1();
+            *pos_++ = d.Byte2();
+            *pos_++ = d.Byte3();
+        }
+    }
+    // The bytes of the text and one NUL.
+    void Text(const std::string& s) {
+        Bytes(s.data(), s.size());
+        Byte(0);
+    }
+    void Bytes(const void* p, size_t n) {
+        if (n == 0 || !Need(n)) return;
+        std::memcpy(pos_, p, n);
+        pos_ += n;
+    }
+
+private:
+    bool Need(size_t n) {
+        if (!ok_ || static_cast<size_t>(end_ - pos_) < n) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
+
+    uint8_t* begin_;
+    uint8_t* pos_;
+    uint8_t* end_;
+    bool ok_ = true;
+};

@@ -1,0 +1,151 @@
+#include "foundation/bytecodec.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct WordCase {
+    int value;
+    uint8_t lo, hi;
+};
+
+TEST(SignMagnitudeWord, WritesTheWireBytes) {
+    const WordCase cases[] = {
+        {0, 0x00, 0x00},      {1, 0x01, 0x00},      {255, 0xFF, 0x00},   {256, 0x00, 0x01},
+        {-1, 0x01, 0x80},     {-300, 0x2C, 0x81},   {32767, 0xFF, 0x7F}, {-32767, 0xFF, 0xFF},
+    };
+    for (const auto& c : cases) {
+        SignMagnitudeWord w(c.value);
+        EXPECT_EQ(w.LoByte(), c.lo) << c.value;
+        EXPECT_EQ(w.HighByte(), c.hi) << c.value;
+        SignMagnitudeWord back;
+        EXPECT_EQ(back.FromBytes(c.lo, c.hi).v, c.value) << c.value;
+    }
+}
+
+TEST(SignMagnitudeWord, ReadsEveryPairAsPlainUnsignedExceptNegativeZero) {
+    for (int hi = 0; hi < 256; ++hi) {
+        for (int lo = 0; lo < 256; ++lo) {
+            SignMagnitudeWord w;
+            w.FromBytes(static_cast<uint8_t>(lo), static_cast<uint8_t>(hi));
+            const int expected = (hi == 0x80 && lo == 0) ? 0 : hi * 256 + lo;
+            ASSERT_EQ(w.ToUnsigned(), expected) << hi << " " << lo;
+        }
+    }
+    SignMagnitudeWord ff;
+    EXPECT_EQ(ff.FromBytes(0xFF, 0xFF).v, -32767);
+    SignMagnitudeWord negZero;
+    EXPECT_EQ(negZero.FromBytes(0x00, 0x80).v, 0);
+}
+
+TEST(EncodeSignMagnitude, GivesPlainLittleEndianBytesExceptAt0x8000) {
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+        SignMagnitudeWord w = EncodeSignMagnitude(u);
+        if (u == 0x8000) {
+            EXPECT_EQ(w.LoByte(), 0);
+            EXPECT_EQ(w.HighByte(), 0);
+            continue;
+        }
+        ASSERT_EQ(w.LoByte(), u & 0xFF) << u;
+        ASSERT_EQ(w.HighByte(), u >> 8) << u;
+        SignMagnitudeWord back;
+        ASSERT_EQ(static_cast<uint32_t>(back.FromBytes(w.LoByte(), w.HighByte()).ToUnsigned()), u);
+    }
+}
+
+TEST(SignMagnitudeWord, OutOfRangeValuesDoNotTouchTheSignBit) {
+    // Never produced by the writers (they clamp), but must stay defined.
+    SignMagnitudeWord big(40000);
+    EXPECT_EQ(big.HighByte() & 0x80, 0);
+    SignMagnitudeWord min(INT32_MIN);
+    EXPECT_EQ(min.HighByte() & 0x80, 0x80);
+}
+
+TEST(LittleEndianDword, RoundTrips) {
+    LittleEndianDword d(0x12345678u);
+    EXPECT_EQ(d.Byte0(), 0x78);
+    EXPECT_EQ(d.Byte1(), 0x56);
+    EXPECT_EQ(d.Byte2(), 0x34);
+    EXPECT_EQ(d.Byte3(), 0x12);
+    LittleEndianDword back;
+    EXPECT_EQ(back.FromBytes(0x78, 0x56, 0x34, 0x12).v, 0x12345678u);
+    LittleEndianDword all;
+    EXPECT_EQ(all.FromBytes(0xFF, 0xFF, 0xFF, 0xFF).Signed(), -1);
+}
+
+TEST(ByteReader, FailureSticksAndNothingIsReadPastTheEnd) {
+    const uint8_t bytes[] = {0x05, 0x01, 0x80, 'a', 'b', 0, 'c'};
+    ByteReader in(bytes, sizeof bytes);
+    EXPECT_EQ(in.Byte(), 5);
+    EXPECT_EQ(in.Word(), -1);
+    EXPECT_EQ(in.Text(), "ab");
+    EXPECT_TRUE(in.ok());
+    EXPECT_EQ(in.Remaining(), 1u);
+    EXPECT_EQ(in.Text(), "");  // "c" has no terminator
+    EXPECT_FALSE(in.ok());
+    EXPECT_EQ(in.Byte(), 0);
+    EXPECT_EQ(in.Remaining(), 0u);
+}
+
+TEST(ByteReader, ShortReadsFail) {
+    const uint8_t bytes[] = {1, 2, 3};
+    {
+        ByteReader in(bytes, 1);
+        in.Word();
+        EXPECT_FALSE(in.ok());
+    }
+    {
+        ByteReader in(bytes, 3);
+        in.Dword();
+        EXPECT_FALSE(in.ok());
+    }
+    {
+        ByteReader in(bytes, 3);
+        EXPECT_EQ(in.Bytes(4), nullptr);
+        EXPECT_FALSE(in.ok());
+    }
+}
+
+TEST(ByteReader, CanHoldRefusesCountsTheBytesCannotCarry) {
+    std::vector<uint8_t> bytes(10);
+    ByteReader in(bytes.data(), bytes.size());
+    EXPECT_TRUE(in.CanHold(5, 2));
+    EXPECT_TRUE(in.CanHold(0, 3));
+    EXPECT_FALSE(in.CanHold(0xFFFF, 3));
+    EXPECT_FALSE(in.ok());
+}
+
+TEST(ByteReader, LengthWordReadsUnsigned) {
+    const uint8_t bytes[] = {0x34, 0x92, 0x00, 0x70, 0x00, 0x80};
+    ByteReader in(bytes, sizeof bytes);
+    EXPECT_EQ(in.LengthWord(), 0x9234u);
+    EXPECT_EQ(in.LengthWord(), 0x7000u);
+    EXPECT_EQ(in.LengthWord(), 0u);
+}
+
+TEST(ByteWriter, WritesAndRefusesWhatDoesNotFit) {
+    uint8_t buffer[12] = {};
+    ByteWriter out(buffer, sizeof buffer);
+    out.Byte(7);
+    out.Word(-300);
+    out.LengthWord(0x9234);
+    out.Dword(0x12345678u);
+    out.Text("a");
+    EXPECT_TRUE(out.ok());
+    const uint8_t expected[] = {7, 0x2C, 0x81, 0x34, 0x92, 0x78, 0x56, 0x34, 0x12, 'a', 0};
+    EXPECT_EQ(out.Offset(), sizeof expected);
+    EXPECT_EQ(0, memcmp(buffer, expected, sizeof expected));
+    out.Dword(1);  // one byte of room left
+    EXPECT_FALSE(out.ok());
+    EXPECT_EQ(out.Offset(), sizeof expected);
+}
+
+TEST(ClampWord, KeepsTheWordRange) {
+    EXPECT_EQ(ClampWord(40000), 32767);
+    EXPECT_EQ(ClampWord(-32768), -32767);
+    EXPECT_EQ(ClampWord(-5), -5);
+}
+
+}  // namespace
