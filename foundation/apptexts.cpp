@@ -1,0 +1,83 @@
+#include "foundation/apptexts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct AppText {
+    int id;
+    const char* text;
+};
+
+// The string table. Keep it sorted by id, one row per id (checked when
+// compiling). Texts are quoted exactly; "\n" is a line break.
+constexpr AppText kAppTexts[] = {
+    // 10000-10148: the application.
+
+    // 15000-15046: images, connection and transfer errors.
+
+    // 61712, 61714: integer fields of dialogs.
+    {61712, "Please enter an integer."},
+    {61714, "Please enter an integer between %1 and %2."},
+};
+
+constexpr bool IsStrictlySorted() {
+    for (std::size_t i = 1; i < std::size(kAppTexts); ++i)
+        if (kAppTexts[i - 1].id >= kAppTexts[i].id) return false;
+    return true;
+}
+static_assert(IsStrictlySorted(), "kAppTexts must be sorted by id, one row per id");
+
+constexpr bool IsKnownRange(int id) {
+    return (id >= 10000 && id <= 10148) || (id >= 15000 && id <= 15046) || id == 61712 || id == 61714;
+}
+constexpr bool AllInRange() {
+    for (const AppText& t : kAppTexts)
+        if (!IsKnownRange(t.id) || t.text == nullptr) return false;
+    return true;
+}
+static_assert(AllInRange(), "a text id outside 10000-10148, 15000-15046, 61712, 61714");
+
+}  // namespace
+
+const char* FindAppString(int id) {
+    const AppText* end = std::end(kAppTexts);
+    const AppText* it =
+        std::lower_bound(std::begin(kAppTexts), end, id, [](const AppText& t, int key) { return t.id < key; });
+    return (it != end && it->id == id) ? it->text : nullptr;
+}
+
+std::string LoadAppString(int id) {
+    const char* text = FindAppString(id);
+    return text ? std::string(text) : std::string();
+}
+
+std::string FormatAppText(std::string_view text, std::initializer_list<std::string_view> words) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            std::size_t n = static_cast<std::size_t>(text[i + 1] - '1');
+            if (n < words.size()) {
+                out.append(*(words.begin() + n));
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string FormatAppString(int id, std::initializer_list<std::string_view> words) {
+    const char* text = FindAppString(id);
+    return text ? FormatAppText(text, words) : std::string();
+}
+
+int AppStringCount() { return static_cast<int>(std::size(kAppTexts)); }
+
+int AppStringIdAt(int index) {
+    return (index >= 0 && index < AppStringCount()) ? kAppTexts[index].id : 0;
+}
