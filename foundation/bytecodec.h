@@ -99,7 +99,10 @@ public:
     }
     // Text up to its terminating NUL, which must lie inside the input.
     std::string Text() {
-        if (!ok_) return {};
+        if (!ok_ || pos_ == end_) {
+            ok_ = false;
+            return {};
+        }
         const void* nul = std::memchr(pos_, 0, static_cast<size_t>(end_ - pos_));
         if (!nul) {
             ok_ = false;

@@ -1,0 +1,325 @@
+// Encode and decode of the busiest drawing, pointer and chat packets, each
+// beside a hand-written fixed-layout codec of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/packets/pchat.h"
+#include "protocol/packets/pdraw.h"
+
+namespace {
+
+constexpr int kVersion = 12;
+
+// --- the hand-written baseline: byte stores into a fixed layout ---
+
+inline void PutWord(uint8_t* p, int32_t v) {
+    v = ClampWord(v);
+    const uint32_t m = v < 0 ? static_cast<uint32_t>(-v) : static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(m & 0xFF);
+    p[1] = static_cast<uint8_t>((m >> 8) | (v < 0 ? 0x80 : 0));
+}
+
+inline int32_t GetWord(const uint8_t* p) {
+    const int32_t m = (p[1] & 0x7F) * 256 + p[0];
+    return (p[1] & 0x80) ? -m : m;
+}
+
+inline void PutHeader(uint8_t* p, size_t total, uint8_t family, uint8_t type, uint8_t levelCategory, uint32_t seq) {
+    p[0] = static_cast<uint8_t>(total & 0xFF);
+    p[1] = static_cast<uint8_t>(total >> 8);
+    p[2] = family;
+    p[3] = type;
+    p[4] = levelCategory;
+    p[5] = 0;
+    std::memcpy(p + 6, &seq, 4);
+}
+
+struct RawHeader {
+    size_t length;
+    uint8_t family, type;
+    uint32_t seq;
+};
+
+inline bool GetHeader(const uint8_t* p, size_t size, RawHeader& h) {
+    if (size < 10) return false;
+    h.length = static_cast<size_t>(p[0]) | (static_cast<size_t>(p[1] & 0x7F) << 8);
+    if (h.length < 10 || h.length > size) return false;
+    h.family = p[2];
+    h.type = p[3];
+    std::memcpy(&h.seq, p + 6, 4);
+    return p[5] == 0;
+}
+
+struct RawMove {
+    RawHeader h;
+    int32_t x, y;
+};
+struct RawLine {
+    RawHeader h;
+    uint8_t colour, thick, style;
+    int32_t x1, y1, x2, y2;
+};
+struct RawText {
+    RawHeader h;
+    std::string text;
+};
+struct RawPolyline {
+    RawHeader h;
+    uint8_t colour, thick, style;
+    std::vector<WirePoint> points;
+};
+
+size_t RawEncodeMove(uint8_t* p, int32_t x, int32_t y) {
+    PutHeader(p, 14, FAMILY_MOVE, MOVE, 0x53, 1);
+    PutWord(p + 10, x);
+    PutWord(p + 12, y);
+    return 14;
+}
+
+bool RawDecodeMove(const uint8_t* p, size_t size, RawMove& m) {
+    if (!GetHeader(p, size, m.h) || m.h.length < 14) return false;
+    m.x = GetWord(p + 10);
+    m.y = GetWord(p + 12);
+    return true;
+}
+
+size_t RawEncodeLine(uint8_t* p, const RawLine& l) {
+    PutHeader(p, 21, FAMILY_DRAW, LINE, 0x53, 1);
+    p[10] = l.colour;
+    p[11] = l.thick;
+    p[12] = l.style;
+    PutWord(p + 13, l.x1);
+    PutWord(p + 15, l.y1);
+    PutWord(p + 17, l.x2);
+    PutWord(p + 19, l.y2);
+    return 21;
+}
+
+bool RawDecodeLine(const uint8_t* p, size_t size, RawLine& l) {
+    if (!GetHeader(p, size, l.h) || l.h.length < 21) return false;
+    l.colour = p[10];
+    l.thick = p[11];
+    l.style = p[12];
+    l.x1 = GetWord(p + 13);
+    l.y1 = GetWord(p + 15);
+    l.x2 = GetWord(p + 17);
+    l.y2 = GetWord(p + 19);
+    return true;
+}
+
+size_t RawEncodeText(uint8_t* p, const std::string& text) {
+    const size_t total = 11 + text.size();
+    PutHeader(p, total, FAMILY_CHAT, TEXT, 0x63, 1);
+    std::memcpy(p + 10, text.data(), text.size());
+    p[10 + text.size()] = 0;
+    return total;
+}
+
+bool RawDecodeText(const uint8_t* p, size_t size, RawText& t) {
+    if (!GetHeader(p, size, t.h)) return false;
+    const void* nul = std::memchr(p + 10, 0, t.h.length - 10);
+    if (!nul) return false;
+    t.text.assign(reinterpret_cast<const char*>(p + 10), static_cast<const uint8_t*>(nul) - (p + 10));
+    return true;
+}
+
+size_t RawEncodePolyline(uint8_t* p, const std::vector<WirePoint>& pts) {
+    const size_t total = 15 + 4 * pts.size();
+    PutHeader(p, total, FAMILY_DRAW, POLYLINE, 0x53, 1);
+    p[10] = 2;
+    p[11] = 1;
+    p[12] = 0;
+    p[13] = static_cast<uint8_t>(pts.size() & 0xFF);
+    p[14] = static_cast<uint8_t>(pts.size() >> 8);
+    uint8_t* q = p + 15;
+    for (const WirePoint& pt : pts) {
+        PutWord(q, pt.x);
+        PutWord(q + 2, pt.y);
+        q += 4;
+    }
+    return total;
+}
+
+bool RawDecodePolyline(const uint8_t* p, size_t size, RawPolyline& l) {
+    if (!GetHeader(p, size, l.h) || l.h.length < 15) return false;
+    l.colour = p[10];
+    l.thick = p[11];
+    l.style = p[12];
+    const size_t count = p[13] | (static_cast<size_t>(p[14]) << 8);
+    if (count > (l.h.length - 15) / 4) return false;
+    l.points.resize(count);
+    const uint8_t* q = p + 15;
+    for (WirePoint& pt : l.points) {
+        pt.x = GetWord(q);
+        pt.y = GetWord(q + 2);
+        q += 4;
+    }
+    return true;
+}
+
+// --- the packets under test ---
+
+std::string EightyCharacters() { return std::string(80, 'w'); }
+
+std::vector<WirePoint> Stroke() {
+    std::vector<WirePoint> pts(1024);
+    for (int i = 0; i < 1024; ++i) pts[i] = WirePoint(i * 3 - 1500, 700 - i);
+    return pts;
+}
+
+void Finish(benchmark::State& state, size_t bytes) {
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void EncodeClass(benchmark::State& state, const pPacket& p) {
+    uint8_t buffer[kMaxPacketSize];
+    int n = 0;
+    for (auto _ : state) {
+        const int size = p.GetSize(kVersion);
+        benchmark::DoNotOptimize(size);
+        n = p.Write(buffer, sizeof buffer, kVersion);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, static_cast<size_t>(n));
+}
+
+std::vector<uint8_t> Frame(const pPacket& p) {
+    std::vector<uint8_t> f(kMaxPacketSize);
+    f.resize(static_cast<size_t>(p.Write(f.data(), f.size(), kVersion)));
+    return f;
+}
+
+void DecodeClass(benchmark::State& state, const pPacket& p,
+                 std::unique_ptr<pPacket> (*factory)(const uint8_t*, size_t, int)) {
+    const std::vector<uint8_t> f = Frame(p);
+    for (auto _ : state) {
+        auto q = factory(f.data(), f.size(), kVersion);
+        if (!q) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(q.get());
+    }
+    Finish(state, f.size());
+}
+
+// Input and output are laundered every round so that the stores can be
+// neither hoisted out of the loop nor dropped.
+template <class Input, class Encoder>
+void EncodeRaw(benchmark::State& state, Input input, Encoder encode) {
+    uint8_t buffer[kMaxPacketSize];
+    size_t n = 0;
+    for (auto _ : state) {
+        uint8_t* out = buffer;
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(input);
+        n = encode(out, input);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, n);
+}
+
+// `OnHeap` gives the result one allocation, as the factories must: it
+// shows what the codec itself costs beside the owned packet object.
+template <class Raw, bool OnHeap = false, class Decoder>
+void DecodeRaw(benchmark::State& state, const pPacket& p, Decoder decode) {
+    std::vector<uint8_t> f = Frame(p);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.data());
+        if constexpr (OnHeap) {
+            auto r = std::make_unique<Raw>();
+            if (!decode(f.data(), f.size(), *r)) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(r.get());
+        } else {
+            Raw r;
+            if (!decode(f.data(), f.size(), r)) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    Finish(state, f.size());
+}
+
+// --- MOVE ---
+
+struct MoveInput {
+    int32_t x, y;
+};
+
+void BM_Move_Encode(benchmark::State& state) { EncodeClass(state, pMovePacket(-300, 451)); }
+void BM_Move_Encode_Raw(benchmark::State& state) {
+    EncodeRaw(state, MoveInput{-300, 451}, [](uint8_t* b, const MoveInput& m) { return RawEncodeMove(b, m.x, m.y); });
+}
+void BM_Move_Decode(benchmark::State& state) { DecodeClass(state, pMovePacket(-300, 451), CreateMovePacket); }
+void BM_Move_Decode_Raw(benchmark::State& state) {
+    DecodeRaw<RawMove>(state, pMovePacket(-300, 451), RawDecodeMove);
+}
+void BM_Move_Decode_RawHeap(benchmark::State& state) {
+    DecodeRaw<RawMove, true>(state, pMovePacket(-300, 451), RawDecodeMove);
+}
+
+// --- LINE ---
+
+const pLinePacket kLine(3, 2, 0, WirePoint(12, -40), WirePoint(900, 610));
+
+void BM_Line_Encode(benchmark::State& state) { EncodeClass(state, kLine); }
+void BM_Line_Encode_Raw(benchmark::State& state) {
+    EncodeRaw(state, RawLine{{}, 3, 2, 0, 12, -40, 900, 610}, RawEncodeLine);
+}
+void BM_Line_Decode(benchmark::State& state) { DecodeClass(state, kLine, CreateDrawPacket); }
+void BM_Line_Decode_Raw(benchmark::State& state) { DecodeRaw<RawLine>(state, kLine, RawDecodeLine); }
+void BM_Line_Decode_RawHeap(benchmark::State& state) { DecodeRaw<RawLine, true>(state, kLine, RawDecodeLine); }
+
+// --- TEXT, 80 characters ---
+
+void BM_Text80_Encode(benchmark::State& state) { EncodeClass(state, pTextPacket(EightyCharacters())); }
+void BM_Text80_Encode_Raw(benchmark::State& state) { EncodeRaw(state, EightyCharacters(), RawEncodeText); }
+void BM_Text80_Decode(benchmark::State& state) {
+    DecodeClass(state, pTextPacket(EightyCharacters()), CreateChatPacket);
+}
+void BM_Text80_Decode_Raw(benchmark::State& state) {
+    DecodeRaw<RawText>(state, pTextPacket(EightyCharacters()), RawDecodeText);
+}
+void BM_Text80_Decode_RawHeap(benchmark::State& state) {
+    DecodeRaw<RawText, true>(state, pTextPacket(EightyCharacters()), RawDecodeText);
+}
+
+// --- POLYLINE, 1024 points ---
+
+pPolylinePacket StrokePacket() {
+    const std::vector<WirePoint> pts = Stroke();
+    return pPolylinePacket(2, 1, 0, static_cast<uint32_t>(pts.size()), pts.data());
+}
+
+void BM_Polyline1024_Encode(benchmark::State& state) { EncodeClass(state, StrokePacket()); }
+void BM_Polyline1024_Encode_Raw(benchmark::State& state) { EncodeRaw(state, Stroke(), RawEncodePolyline); }
+void BM_Polyline1024_Decode(benchmark::State& state) { DecodeClass(state, StrokePacket(), CreateDrawPacket); }
+void BM_Polyline1024_Decode_Raw(benchmark::State& state) {
+    DecodeRaw<RawPolyline>(state, StrokePacket(), RawDecodePolyline);
+}
+void BM_Polyline1024_Decode_RawHeap(benchmark::State& state) {
+    DecodeRaw<RawPolyline, true>(state, StrokePacket(), RawDecodePolyline);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Move_Encode);
+BENCHMARK(BM_Move_Encode_Raw);
+BENCHMARK(BM_Move_Decode);
+BENCHMARK(BM_Move_Decode_Raw);
+BENCHMARK(BM_Move_Decode_RawHeap);
+BENCHMARK(BM_Line_Encode);
+BENCHMARK(BM_Line_Encode_Raw);
+BENCHMARK(BM_Line_Decode);
+BENCHMARK(BM_Line_Decode_Raw);
+BENCHMARK(BM_Line_Decode_RawHeap);
+BENCHMARK(BM_Text80_Encode);
+BENCHMARK(BM_Text80_Encode_Raw);
+BENCHMARK(BM_Text80_Decode);
+BENCHMARK(BM_Text80_Decode_Raw);
+BENCHMARK(BM_Text80_Decode_RawHeap);
+BENCHMARK(BM_Polyline1024_Encode);
+BENCHMARK(BM_Polyline1024_Encode_Raw);
+BENCHMARK(BM_Polyline1024_Decode);
+BENCHMARK(BM_Polyline1024_Decode_Raw);
+BENCHMARK(BM_Polyline1024_Decode_RawHeap);

@@ -1,0 +1,107 @@
+#include "protocol/packets/ptransfer.h"
+
+#include <utility>
+
+#include "foundation/log.h"
+#include "protocol/packets/pdecode.h"
+
+// ---------------------------------------------------------------------------
+// pBigPacket
+
+pBigPacket::pBigPacket() : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel) {}
+
+pBigPacket::pBigPacket(uint32_t id, uint16_t chunkLength, const uint8_t* bytes) : pBigPacket() {
+    ID = id;
+    if (bytes) chunk.assign(bytes, bytes + chunkLength);
+}
+
+std::unique_ptr<pPacket> pBigPacket::Clone() const { return std::make_unique<pBigPacket>(*this); }
+
+size_t pBigPacket::GetBodySize(int) const { return 4 + chunk.size(); }
+
+void pBigPacket::WriteBody(ByteWriter& out, int) const {
+    out.Dword(ID);
+    out.Bytes(chunk.data(), chunk.size());
+}
+
+bool pBigPacket::ReadBody(ByteReader& in, int) {
+    ID = in.Dword();
+    // The chunk has no count of its own: it is what the announced length
+    // leaves behind the header, the names and the ID. A length too short for
+    // that is a malformed frame, never a huge copy.
+    const long count = static_cast<long>(GetLength()) - static_cast<long>(kPacketHeaderSize + GetNamesSize()) - 4;
+    if (!in.ok() || count < 0) return false;
+    const uint8_t* bytes = in.Bytes(static_cast<size_t>(count));
+    if (!bytes) return false;
+    chunk.assign(bytes, bytes + count);
+    return true;
+}
+
+std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int version) {
+    if (!data || PacketFamilyOfBuffer(data, size) != FAMILY_BIG) return nullptr;
+    return DecodePacketAs<pBigPacket>(data, size, version);
+}
+
+// ---------------------------------------------------------------------------
+// pItemQueryPacket
+
+pItemQueryPacket::pItemQueryPacket(uint8_t type_, int category_, std::unique_ptr<KTItemInfo> record)
+    : pControlPacket(type_, category_), info(std::move(record)) {}
+
+pItemQueryPacket::pItemQueryPacket(const pItemQueryPacket& other, uint8_t type_, int category_)
+    : pControlPacket(other, type_), info(other.info->Clone()) {
+    SetCategory(category_);
+}
+
+void pItemQueryPacket::Dump() const { info->Dump(); }
+
+size_t pItemQueryPacket::GetBodySize(int) const { return info->GetSize(); }
+
+void pItemQueryPacket::WriteBody(ByteWriter& out, int) const { info->Write(out); }
+
+bool pItemQueryPacket::ReadBody(ByteReader& in, int) { return info->Read(in) >= 0; }
+
+pFileQueryPacket::pFileQueryPacket(uint32_t id, uint32_t size, uint32_t date, const char* name, const char* author,
+                                   const char* type_, const char* subType)
+    : pItemQueryKind(std::make_unique<KTFileInfo>(id, size, date, name, author, type_, subType)) {}
+
+pImageQueryPacket::pImageQueryPacket(uint32_t id, uint32_t size, int16_t x, int16_t y, uint8_t format)
+    : pItemQueryKind(std::make_unique<KTImageInfo>(id, size, x, y, format)) {}
+
+pAdvQueryPacket::pAdvQueryPacket(const KTAdvInfo& record) : pItemQueryKind(std::make_unique<KTAdvInfo>(record)) {}
+
+// ---------------------------------------------------------------------------
+// pBigPacketAck
+
+pBigPacketAck::pBigPacketAck() : pBigPacketAck(0, 0) {}
+
+pBigPacketAck::pBigPacketAck(uint32_t seq, uint32_t id) : pBigPacketAck(BIG_PACKET_ACK, seq, id) {}
+
+pBigPacketAck::pBigPacketAck(uint8_t type_, uint32_t seq, uint32_t id)
+    : pControlPacket(type_, NOT_BROADCASTED), Seq(seq), ID(id) {}
+
+pBigPacketAck::pBigPacketAck(const pBigPacketAck& other) : pBigPacketAck(other, BIG_PACKET_ACK) {}
+
+pBigPacketAck::pBigPacketAck(const pBigPacketAck& other, uint8_t type_)
+    : pControlPacket(other, type_), Seq(other.Seq), ID(other.ID) {}
+
+std::unique_ptr<pPacket> pBigPacketAck::Clone() const { return ClonePacket(*this); }
+
+void pBigPacketAck::Dump() const {
+    if (!Dbg->HasSinks()) return;
+    pPacket::Dump();
+    Dbg->Printf("Seq:%d, ID:%d", static_cast<int32_t>(Seq), static_cast<int32_t>(ID));
+}
+
+size_t pBigPacketAck::GetBodySize(int) const { return 8; }
+
+void pBigPacketAck::WriteBody(ByteWriter& out, int) const {
+    out.Dword(Seq);
+    out.Dword(ID);
+}
+
+bool pBigPacketAck::ReadBody(ByteReader& in, int) {
+    Seq = in.Dword();
+    ID = in.Dword();
+    return in.ok();
+}
