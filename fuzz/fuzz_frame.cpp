@@ -2,6 +2,7 @@
 // each family's factory, at the protocol versions the client speaks.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "protocol/packets/pfactory.h"
 
