@@ -1,0 +1,16 @@
+// JPEG reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "gr/image/gjpeg.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetImageMessageCallback(nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    gJPEG j;
+    j.LoadMemory(data, size);
+    return 0;
+}
