@@ -1,0 +1,283 @@
+// `pClient`: the protocol client of one channel-server connection.
+//
+// Everything runs on the user-interface thread. Requests put packets on the
+// send queue (ordered by level) and, when the server answers them, an entry
+// on the reply-wait list. `Pump`, called from idle time of the outer event
+// loop only, reads and dispatches at most one framed packet and then writes
+// at most one send-queue entry. Events reach the application through the
+// `ClientEventSink` given to the constructor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/pattrset.h"
+#include "foundation/sysobj.h"
+#include "gr/inc/gclientlink.h"
+#include "gr/inc/gcolor.h"
+#include "protocol/client/clienteventsink.h"
+#include "protocol/client/pchannel.h"
+#include "protocol/client/pconnection.h"
+#include "protocol/client/ppackethandle.h"
+#include "protocol/packets/ppacket.h"
+
+// Login and membership flags.
+class pClientState : public sysObj {
+    SYS_DECLARE_DYNAMIC(pClientState, sysObj)
+
+    enum : uint32_t {
+        kConnecting = 1,  // from the start of a connect until the login is accepted or refused
+        kConnected = 2,   // logged in
+        kJoining = 4,     // a join request is outstanding
+        kJoined = 8,
+        kBusy = 0x2000,  // the busy count is above 0
+    };
+
+    void Set(uint32_t mask) { flags_ |= mask; }
+    void Clear(uint32_t mask) { flags_ &= ~mask; }
+    bool Test(uint32_t mask) const { return (flags_ & mask) != 0; }
+    void ClearAll() { flags_ = 0; }
+    void Copy(const pClientState& other) { flags_ = other.flags_; }
+    uint32_t GetFlags() const { return flags_; }
+
+    bool IsConnecting() const { return Test(kConnecting); }
+    bool IsConnected() const { return Test(kConnected); }
+    bool IsJoining() const { return Test(kJoining); }
+    bool IsJoined() const { return Test(kJoined); }
+
+private:
+    uint32_t flags_ = 0;
+};
+
+// An endpoint: host, port and the wait period of its blocking calls.
+class pServerAttr : public sysObj {
+    SYS_DECLARE_DYNAMIC(pServerAttr, sysObj)
+
+    static constexpr int kDefaultPort = 3010;
+    static constexpr int kDefaultTimeout = 20000;
+
+    pServerAttr() = default;
+    pServerAttr(std::string host, int port, int timeout = kDefaultTimeout)
+        : host_(std::move(host)), port_(port), timeout_(timeout) {}
+
+    void Set(const std::string& host, int port, int timeout) {
+        host_ = host;
+        port_ = port;
+        timeout_ = timeout;
+    }
+    const std::string& GetHost() const { return host_; }
+    int GetPort() const { return port_; }
+    int GetTimeout() const { return timeout_; }
+    // Host and port of `other`; the own time-out stays.
+    void CopyEndpoint(const pServerAttr& other) {
+        host_ = other.host_;
+        port_ = other.port_;
+    }
+
+private:
+    std::string host_;
+    int port_ = kDefaultPort;
+    int timeout_ = kDefaultTimeout;
+};
+
+// The send queue and the reply-wait list. Not a priority queue: a new entry
+// of level L goes right behind the last entry whose level is at least L or
+// is 0, found walking from the tail, and at the end when there is none. So
+// entries of one level keep their order and a level-0 entry is never
+// overtaken.
+class pPacketQueue : public sysObj {
+    SYS_DECLARE_DYNAMIC(pPacketQueue, sysObj)
+
+    pPacketQueue() = default;
+    ~pPacketQueue() override = default;
+    pPacketQueue(const pPacketQueue&) = delete;
+    pPacketQueue& operator=(const pPacketQueue&) = delete;
+
+    void Insert(std::unique_ptr<pPacketHandleBase> entry);
+    // Deletes the entry; nothing outside the range.
+    void RemoveAt(int index);
+    // Deletes the entry when it is still held.
+    void Remove(const pPacketHandleBase* entry);
+    void RemoveAll();
+    // Null outside the range.
+    pPacketHandleBase* GetAt(int index) const;
+    pPacketHandleBase* GetFirst() const { return GetAt(0); }
+    void RemoveFirst() { RemoveAt(0); }
+    int GetCount() const { return static_cast<int>(entries_.size()); }
+    bool IsEmpty() const { return entries_.empty(); }
+    // Index of the first entry with that sequencer; -1 when none.
+    int FindSequencer(uint32_t sequencer) const;
+    // Offers a received packet: only the head may take it, and only when it
+    // is the first entry that accepts it. True when consumed.
+    bool Offer(pPacket& packet);
+
+    // The entry at the index, kept alive for a caller that runs code which
+    // may clear the queue meanwhile (a blocking send, a reply handler).
+    std::shared_ptr<pPacketHandleBase> Hold(int index) const;
+
+private:
+    std::vector<std::shared_ptr<pPacketHandleBase>> entries_;
+};
+
+class pClient : public pConnection, public gClientLink {
+    SYS_DECLARE_DYNAMIC(pClient, pConnection)
+
+    static constexpr int kOwnProtocolVersion = 12;
+    // Bytes of the block a packet is encoded into.
+    static constexpr size_t kWriteBlockSize = 0x7000;
+
+    // The sink must outlive the client.
+    explicit pClient(ClientEventSink* sink);
+    ~pClient() override;
+
+    // The login's Connect takes the server endpoint and names; this one
+    // opens the socket alone.
+    using pConnection::Connect;
+
+    // Idle step: one framed packet read and dispatched, then one send-queue
+    // entry written. Nonzero when either did something. Never re-entered.
+    virtual int Pump();
+    bool IsPumping() const { return pumping_; }
+    // Called whenever the pump has new work: bytes received, a queue entry
+    // added, a blocking call ended. The idle driver listens here.
+    void SetPumpWake(std::function<void()> wake) { wake_ = std::move(wake); }
+
+    virtual int WritePacket(const pPacket& packet);
+    virtual int ReadFramedPacket();
+    // One frame of `size` bytes. (dx, dy) shifts drawing and pointer
+    // packets (a replayed macro). Nonzero when consumed.
+    virtual int DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy);
+
+    // Requests use these: the packet goes on the send queue by level, the
+    // entry on the reply-wait list.
+    void QueuePacket(std::unique_ptr<pPacket> packet);
+    void AddReplyWait(std::unique_ptr<pPacketHandleBase> entry);
+    const pPacketQueue& GetSendQueue() const { return sendQueue; }
+    const pPacketQueue& GetReplyWaits() const { return replyWaits; }
+
+    void BeginBusy();
+    void EndBusy();
+    int GetBusyCount() const { return busyCount; }
+    // The gate the user interface and the handlers ask; codes 0-11.
+    bool IsAllowed(int code) const;
+    // Chatting needs the channel's members; none are kept yet, so nobody
+    // may chat.
+    bool CanChat(const char* recipient) const;
+
+    virtual void ResetSession();
+    // The user's command; 1.
+    int Disconnect();
+    // Reports the error when the code is not 0, then resets.
+    void DisconnectWithError(int code);
+    void ReportError(int code);
+    void ClearChannels();
+    void ClearMacros();
+
+    // pConnection
+    void OnClose() override;
+    void OnBlockingBegin() override;
+    void OnBlockingEnd() override;
+
+    // gClientLink
+    void SendPackets(gPrim& prim) override;
+    void SendPointer(int x, int y) override;
+    std::string GetNick() const override { return ownAttrs.GetNick(); }
+    gColor GetColor() const override { return ownColor; }
+
+    // Own user
+    void SetNick(const std::string& nick) { ownAttrs.SetNick(nick); }
+    void SetRealName(const std::string& name) { ownAttrs.SetRealName(name); }
+    void SetEmail(const std::string& email) { ownAttrs.SetEmail(email); }
+    void SetClientTypeText(const std::string& text) { ownAttrs.SetClientTypeText(text); }
+    void SetReceiveGraphics(bool on) { ownAttrs.SetReceiveGraphics(on); }
+    void SetReceiveText(bool on) { ownAttrs.SetReceiveText(on); }
+    void SetReceiveCursor(bool on) { ownAttrs.SetReceiveCursor(on); }
+    // The record's flag and the own read-only field together.
+    void SetReadOnlyMode(bool on);
+    std::string GetRealName() const { return ownAttrs.GetRealName(); }
+    std::string GetEmail() const { return ownAttrs.GetEmail(); }
+    bool GetReceiveGraphics() const { return ownAttrs.GetReceiveGraphics(); }
+    bool GetReceiveText() const { return ownAttrs.GetReceiveText(); }
+    bool GetReceiveCursor() const { return ownAttrs.GetReceiveCursor(); }
+    bool IsReadOnly() const { return ownAttrs.IsReadOnly(); }
+    bool IsPrivileged() const { return ownAttrs.IsPrivileged(); }
+    const pUserAttrs& GetOwnAttrs() const { return ownAttrs; }
+    // The colour new pointers start with; the application sets it from its
+    // settings.
+    static gColor GetDefaultColor();
+    static void CopyDefaultUserColor(const gColor& color);
+
+    // Channels and state
+    pChannel* GetCurrentChannel() const { return currentChannel; }
+    int GetChannelCount() const { return static_cast<int>(channels.size()); }
+    // Null outside the range.
+    pChannel* GetChannelAt(int index) const;
+    pClientState CopyState() const { return state; }
+    ClientEventSink* GetSink() const { return sink; }
+    int GetPeerVersion() const { return peerVersion; }
+
+    // Endpoints. The proxy keeps its own wait period.
+    void SetProxy(const pServerAttr& proxy) { proxyServer.CopyEndpoint(proxy); }
+    pServerAttr GetProxy() const { return proxyServer; }
+    void SetUseProxy(bool on) { useProxy = on ? 1 : 0; }
+    bool GetUseProxy() const { return useProxy != 0; }
+
+    // Family handlers, one per family 0-6; the result is DispatchPacket's.
+    // Families without handling here take the packet and ignore it.
+    virtual int HandleControlPacket(pPacket& packet);
+    virtual int HandleChatPacket(pPacket& packet);
+    virtual int HandleDrawPacket(pPacket& packet, int dx, int dy);
+    virtual int HandleMovePacket(pPacket& packet, int dx, int dy);
+    virtual int HandleBigPacket(pPacket& packet);
+    virtual int HandleUrlPacket(pPacket& packet);
+    virtual int HandleMacroPacket(pPacket& packet, int dx, int dy);
+
+protected:
+    int ReadIfReadable();
+    int SendQueuePump();
+    // The older login after a peer close during the protocol-12 login.
+    // Not offered by this client yet: 0, and the reset stands.
+    virtual int Reconnect(const pServerAttr& server, const std::string& serverPassword, const std::string& channel,
+                          const std::string& channelPassword);
+
+    // Keeps a close by the peer away from code that is still using the
+    // session: the close is handled when the outermost scope ends.
+    void EnterDispatch() { ++dispatchDepth_; }
+    void LeaveDispatch();
+
+    std::vector<std::unique_ptr<pChannel>> channels;
+    pChannel* currentChannel = nullptr;  // one of `channels`
+    pUserAttrs ownAttrs;
+    int peerVersion = kOwnProtocolVersion;
+    pServerInfoAttrs serverInfo;
+    pServerAttr server;
+    std::string serverPassword;
+    std::string channelToJoin;
+    std::string channelPassword;
+    pServerAttr proxyServer;
+    int useProxy = 0;
+    int ownReadOnly = 0;
+    gColor ownColor;
+    int ownAudio = 0;
+    ClientEventSink* sink;
+    pClientState state;
+    int busyCount = 0;
+    pPacketQueue sendQueue;
+    pPacketQueue replyWaits;
+
+private:
+    void Wake() {
+        if (wake_) wake_();
+    }
+
+    std::function<void()> wake_;
+    bool pumping_ = false;
+    int dispatchDepth_ = 0;
+    bool pendingClose_ = false;
+    std::vector<uint8_t> frame_;
+    std::unique_ptr<uint8_t[]> writeBlock_;
+};

@@ -1,0 +1,41 @@
+#include "protocol/client/ppumpdriver.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include "protocol/client/pclient.h"
+
+pPumpDriver::pPumpDriver(pClient& client, int outerLoopLevel)
+    : client_(client), outerLevel_(outerLoopLevel), timer_(std::make_unique<QTimer>()) {
+    timer_->setInterval(0);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { OnTimer(); });
+    client_.SetPumpWake([this] { Wake(); });
+    Wake();
+}
+
+pPumpDriver::~pPumpDriver() { client_.SetPumpWake(nullptr); }
+
+bool pPumpDriver::IsActive() const { return timer_->isActive(); }
+
+void pPumpDriver::Wake() {
+    woken_ = true;
+    if (timer_->isActive() && timer_->interval() == 0) return;
+    timer_->setInterval(0);
+    timer_->start();
+}
+
+void pPumpDriver::OnTimer() {
+    if (client_.IsPumping() || client_.IsBlocking() || QThread::currentThread()->loopLevel() != outerLevel_) {
+        // The end of a blocking call wakes us again; a nested loop does not.
+        timer_->setInterval(kRetryPeriod);
+        return;
+    }
+    timer_->setInterval(0);
+    woken_ = false;
+    ++passes_;
+    if (client_.Pump()) {
+        ++worked_;
+        return;
+    }
+    if (!woken_) timer_->stop();
+}

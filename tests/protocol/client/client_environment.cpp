@@ -1,0 +1,32 @@
+// One QCoreApplication for the whole test program, made when the tests
+// start (never during static initialisation).
+#include <memory>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClientEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[13] = "client_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ClientEnvironment);
+
+}  // namespace

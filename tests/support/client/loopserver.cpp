@@ -1,0 +1,315 @@
+#include "tests/support/client/loopserver.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cstring>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "foundation/bytecodec.h"
+#include "protocol/packets/pcontrol.h"
+#include "protocol/packets/plogin.h"
+
+bool RunUntil(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+uint32_t LoopFrame::Sequencer() const {
+    if (bytes.size() < kPacketHeaderSize) return 0;
+    return LittleEndianDword().FromBytes(bytes[6], bytes[7], bytes[8], bytes[9]).v;
+}
+
+bool LoopFrame::ReadNames(std::string* from, std::string* to, std::string* channel, size_t* bodyOffset) const {
+    if (bytes.size() < kPacketHeaderSize) return false;
+    size_t at = kPacketHeaderSize;
+    std::string* out[3] = {from, to, channel};
+    for (int i = 0; i < 3; ++i) {
+        if (!(bytes[5] & (1 << i))) continue;
+        const void* nul = std::memchr(bytes.data() + at, 0, bytes.size() - at);
+        if (!nul) return false;
+        const size_t end = static_cast<const uint8_t*>(nul) - bytes.data();
+        if (out[i]) out[i]->assign(reinterpret_cast<const char*>(bytes.data() + at), end - at);
+        at = end + 1;
+    }
+    if (bodyOffset) *bodyOffset = at;
+    return true;
+}
+
+std::vector<uint8_t> RawFrame(int family, int type, const std::vector<uint8_t>& body, int level, uint32_t sequencer,
+                              int length) {
+    std::vector<uint8_t> f(kPacketHeaderSize);
+    f.insert(f.end(), body.begin(), body.end());
+    const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(length < 0 ? f.size() : length));
+    const LittleEndianDword seq(sequencer);
+    f[0] = len.LoByte();
+    f[1] = len.HighByte();
+    f[2] = static_cast<uint8_t>(family);
+    f[3] = static_cast<uint8_t>(type);
+    f[4] = static_cast<uint8_t>(NOT_BROADCASTED | (level << 4));
+    f[5] = 0;
+    f[6] = seq.Byte0();
+    f[7] = seq.Byte1();
+    f[8] = seq.Byte2();
+    f[9] = seq.Byte3();
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Sessions
+
+LoopServer::Session::Session(LoopServer& server, QTcpSocket* socket, int id)
+    : server_(server), socket_(socket), id_(id) {
+    socket_->setParent(nullptr);
+    QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { OnReadyRead(); });
+    QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] { OnDisconnected(); });
+}
+
+LoopServer::Session::~Session() {
+    socket_->disconnect();
+    socket_->abort();
+    delete socket_;
+}
+
+std::vector<uint8_t> LoopServer::Session::Encode(const pPacket& packet) const {
+    std::vector<uint8_t> bytes(kMaxPacketSize);
+    const int n = packet.Write(bytes.data(), bytes.size(), version_);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+void LoopServer::Session::Send(const pPacket& packet) { SendRaw(Encode(packet)); }
+
+void LoopServer::Session::SendRaw(const std::vector<uint8_t>& bytes) {
+    if (!open_ || bytes.empty()) return;
+    socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+void LoopServer::Session::SendLater(int ms, std::vector<uint8_t> bytes) {
+    QTimer::singleShot(ms, socket_, [this, b = std::move(bytes)] { SendRaw(b); });
+}
+
+void LoopServer::Session::SendPartAndClose(const std::vector<uint8_t>& bytes, size_t n) {
+    SendRaw(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(std::min(n, bytes.size()))));
+    Close();
+}
+
+void LoopServer::Session::Close() {
+    if (!open_) return;
+    open_ = false;
+    socket_->flush();
+    socket_->disconnectFromHost();
+}
+
+void LoopServer::Session::PauseReading(bool paused) {
+    paused_ = paused;
+    socket_->setReadBufferSize(paused ? 4096 : 0);
+    if (!paused) OnReadyRead();
+}
+
+void LoopServer::Session::OnDisconnected() { open_ = false; }
+
+void LoopServer::Session::OnReadyRead() {
+    if (paused_ || !open_) return;
+    const QByteArray data = socket_->readAll();
+    bytesReceived_ += static_cast<size_t>(data.size());
+    inbuf_.insert(inbuf_.end(), data.begin(), data.end());
+    size_t at = 0;
+    while (open_ && inbuf_.size() - at >= 2) {
+        const size_t length =
+            static_cast<size_t>(SignMagnitudeWord().FromBytes(inbuf_[at], inbuf_[at + 1]).ToUnsigned());
+        if (length < kPacketHeaderSize) {
+            framingError_ = true;
+            Close();
+            break;
+        }
+        if (inbuf_.size() - at < length) break;
+        LoopFrame frame{std::vector<uint8_t>(inbuf_.begin() + static_cast<long>(at),
+                                             inbuf_.begin() + static_cast<long>(at + length))};
+        at += length;
+        received_.push_back(frame);
+        server_.HandleFrame(*this, frame);
+    }
+    inbuf_.erase(inbuf_.begin(), inbuf_.begin() + static_cast<long>(at));
+}
+
+// ---------------------------------------------------------------------------
+// The server
+
+LoopServer::LoopServer() : listener_(std::make_unique<QTcpServer>()) {
+    listener_->setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(listener_.get(), &QTcpServer::newConnection, listener_.get(), [this] { OnNewConnection(); });
+    listener_->listen(QHostAddress::LocalHost, 0);
+    port_ = listener_->serverPort();
+    QTimer::singleShot(kLifetimeMs, listener_.get(), [this] { Stop(); });
+}
+
+LoopServer::~LoopServer() {
+    sessions_.clear();
+    listener_.reset();
+}
+
+bool LoopServer::IsListening() const { return listener_->isListening(); }
+
+void LoopServer::Stop() {
+    for (auto& s : sessions_) s->Close();
+    listener_->close();
+}
+
+void LoopServer::OnNewConnection() {
+    while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+        sessions_.push_back(std::unique_ptr<Session>(new Session(*this, socket, static_cast<int>(sessions_.size()))));
+        if (closeAfterAccept) sessions_.back()->Close();
+    }
+}
+
+LoopServer::Session* LoopServer::WaitForSession(size_t index, int ms) {
+    RunUntil([&] { return sessions_.size() > index; }, ms);
+    return SessionAt(index);
+}
+
+bool LoopServer::WaitForFrames(const Session& session, size_t count, int ms) {
+    return RunUntil([&] { return session.Received().size() >= count; }, ms);
+}
+
+bool LoopServer::WaitForClose(const Session& session, int ms) {
+    return RunUntil([&] { return !session.IsOpen(); }, ms);
+}
+
+void LoopServer::HandleFrame(Session& session, const LoopFrame& frame) {
+    if (frame.Family() == closeOnFamily && (closeOnType < 0 || frame.Type() == closeOnType)) {
+        session.Close();
+        return;
+    }
+    if (script && script(session, frame)) return;
+    switch (frame.Family()) {
+    case FAMILY_CONTROL: HandleControl(session, frame); break;
+    case FAMILY_CHAT:
+    case FAMILY_DRAW:
+    case FAMILY_MOVE:
+    case FAMILY_URL: Relay(session, frame); break;
+    default: break;
+    }
+}
+
+void LoopServer::Reply(Session& session, const pPacket& packet) {
+    if (replyDelayMs > 0)
+        session.SendLater(replyDelayMs, session.Encode(packet));
+    else
+        session.Send(packet);
+}
+
+void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
+    const uint32_t seq = frame.Sequencer();
+    switch (frame.Type()) {
+    case VERSION:
+        session.version_ = 12;
+        Reply(session, pAckVersionPacket(seq, 12));
+        break;
+    case SERVERINFO_QUERY: Reply(session, pAckServerInfoPacket(seq, &serverInfo)); break;
+    case USER: {
+        auto packet = CreateControlPacket(frame.bytes.data(), frame.bytes.size(), session.version_);
+        auto* user = dynamic_cast<pUserPacket*>(packet.get());
+        if (!user) break;
+        if (session.loggedIn_) {
+            Reply(session, pAckPacket(seq));
+            break;
+        }
+        if (passwordRequired && (!user->HasPassword() || user->GetPassword() != password)) {
+            Reply(session, pErrPacket(seq, refusal.c_str()));
+            break;
+        }
+        session.user_ = user->GetUser();
+        session.nick_ = session.user_.GetNick();
+        session.loggedIn_ = true;
+        Reply(session, pAckUserPacket(seq, ads));
+        break;
+    }
+    default: break;
+    }
+}
+
+void LoopServer::Relay(Session& from, const LoopFrame& frame) {
+    if (from.channel_.empty()) return;
+    std::string to, channel;
+    size_t body = 0;
+    if (!frame.ReadNames(nullptr, &to, &channel, &body)) return;
+    const uint8_t flags = frame.bytes[5];
+    const bool hasTo = flags & 2, hasChannel = flags & 4;
+    std::vector<uint8_t> out(frame.bytes.begin(), frame.bytes.begin() + kPacketHeaderSize);
+    out[5] = static_cast<uint8_t>(1 | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
+    auto name = [&](const std::string& s) {
+        out.insert(out.end(), s.begin(), s.end());
+        out.push_back(0);
+    };
+    name(from.nick_);
+    if (hasTo) name(to);
+    if (hasChannel) name(channel);
+    out.insert(out.end(), frame.bytes.begin() + static_cast<long>(body), frame.bytes.end());
+    if (out.size() > 0xFFFF) return;
+    const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(out.size()));
+    out[0] = len.LoByte();
+    out[1] = len.HighByte();
+    const bool direct = frame.Category() == DIRECT_PACKET && hasTo;
+    for (auto& s : sessions_) {
+        if (s.get() == &from || !s->open_ || s->channel_ != from.channel_) continue;
+        if (direct && s->nick_ != to) continue;
+        s->SendRaw(out);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// StalledListener
+
+StalledListener::StalledListener() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listenFd_, 0);
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    // Fill the accept queue; later connection attempts go unanswered.
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers_.push_back(fd);
+    }
+    RunFor(20);
+}
+
+StalledListener::~StalledListener() {
+    for (int fd : fillers_) ::close(fd);
+    if (listenFd_ >= 0) ::close(listenFd_);
+}

@@ -1,0 +1,181 @@
+// A channel server for client tests: a QTcpServer on 127.0.0.1 with a port
+// the system picks, running in the test's own event loop (single thread,
+// so the process-wide sequence counter needs no care). Replies are built
+// with the production packet codecs.
+//
+// What it does: frames what each session sends and logs every frame;
+// answers VERSION, SERVERINFO_QUERY and USER; relays chat, drawing, pointer
+// and address packets to the other members of the sender's channel with
+// the sender's header bytes 2-9 kept (receivers answer by the sequencer
+// they got). Tests script further replies and use the fault hooks: close
+// after accept, close on a given packet, close in mid-frame, raw frames,
+// delayed replies, a session that stops reading.
+//
+// Every wait is bounded, and the server stops by itself after kLifetimeMs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/pattrset.h"
+#include "protocol/packets/ktiteminfo.h"
+#include "protocol/packets/ppacket.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it
+// held.
+bool RunUntil(const std::function<bool()>& done, int ms = 3000);
+// Runs the event loop for `ms`.
+void RunFor(int ms);
+
+// One frame as it was received: the raw bytes and their header fields.
+struct LoopFrame {
+    std::vector<uint8_t> bytes;
+
+    int Family() const { return bytes.size() > 2 ? bytes[2] : -1; }
+    int Type() const { return bytes.size() > 3 ? bytes[3] : -1; }
+    int Category() const { return bytes.size() > 4 ? bytes[4] & 15 : -1; }
+    int Level() const { return bytes.size() > 4 ? bytes[4] >> 4 : -1; }
+    // Bytes 6-9.
+    uint32_t Sequencer() const;
+    // Names, when present and terminated; the body follows them.
+    bool ReadNames(std::string* from, std::string* to, std::string* channel, size_t* bodyOffset) const;
+};
+
+// A frame built by hand: header fields, names as given, then the body.
+// The length field says the real length unless `length` overrides it.
+std::vector<uint8_t> RawFrame(int family, int type, const std::vector<uint8_t>& body, int level = 7,
+                              uint32_t sequencer = 0, int length = -1);
+
+class LoopServer {
+public:
+    static constexpr int kLifetimeMs = 30000;
+
+    class Session {
+    public:
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        int Id() const { return id_; }
+        bool IsOpen() const { return open_; }
+        // Every frame received, in order.
+        const std::vector<LoopFrame>& Received() const { return received_; }
+        size_t BytesReceived() const { return bytesReceived_; }
+        // True when the session sent a length below the header.
+        bool SawFramingError() const { return framingError_; }
+        bool LoggedIn() const { return loggedIn_; }
+        const std::string& Nick() const { return nick_; }
+        const pUserAttrs& User() const { return user_; }
+        // The protocol version the session's bodies are read and written
+        // at: 12 after VERSION, 10 before.
+        int Version() const { return version_; }
+        const std::string& Channel() const { return channel_; }
+        // Puts the session into a channel (the join handling is a test's).
+        void SetChannel(const std::string& name) { channel_ = name; }
+        void SetNick(const std::string& nick) { nick_ = nick; }
+
+        void Send(const pPacket& packet);
+        void SendRaw(const std::vector<uint8_t>& bytes);
+        void SendLater(int ms, std::vector<uint8_t> bytes);
+        // The first `n` bytes, then a close.
+        void SendPartAndClose(const std::vector<uint8_t>& bytes, size_t n);
+        // The server closes the connection, once what it wrote has gone.
+        void Close();
+        // A paused session stops reading, so the client's sends back up.
+        void PauseReading(bool paused);
+        // The packet encoded at the session's version.
+        std::vector<uint8_t> Encode(const pPacket& packet) const;
+
+    private:
+        friend class LoopServer;
+        Session(LoopServer& server, QTcpSocket* socket, int id);
+        void OnReadyRead();
+        void OnDisconnected();
+
+        LoopServer& server_;
+        QTcpSocket* socket_;
+        int id_;
+        bool open_ = true;
+        bool paused_ = false;
+        bool framingError_ = false;
+        std::vector<uint8_t> inbuf_;
+        size_t bytesReceived_ = 0;
+        std::vector<LoopFrame> received_;
+        int version_ = 10;
+        bool loggedIn_ = false;
+        pUserAttrs user_;
+        std::string nick_;
+        std::string channel_;
+    };
+
+    LoopServer();
+    ~LoopServer();
+    LoopServer(const LoopServer&) = delete;
+    LoopServer& operator=(const LoopServer&) = delete;
+
+    uint16_t Port() const { return port_; }
+    bool IsListening() const;
+    // Closes every session and stops listening.
+    void Stop();
+
+    size_t SessionCount() const { return sessions_.size(); }
+    Session* SessionAt(size_t index) const { return index < sessions_.size() ? sessions_[index].get() : nullptr; }
+    // Null when the session did not come within `ms`.
+    Session* WaitForSession(size_t index, int ms = 3000);
+    bool WaitForFrames(const Session& session, size_t count, int ms = 3000);
+    bool WaitForClose(const Session& session, int ms = 3000);
+
+    // Fault hooks.
+    bool closeAfterAccept = false;
+    // A frame of this family and type closes the session instead of being
+    // answered (-1: any type).
+    int closeOnFamily = -1;
+    int closeOnType = -1;
+    // Replies of the built-in handling go out this much later.
+    int replyDelayMs = 0;
+
+    // Login.
+    bool passwordRequired = false;
+    std::string password;
+    std::string refusal = "Wrong password";
+    pServerInfoAttrs serverInfo;
+    std::vector<KTAdvInfo> ads;
+
+    // Scripted replies: runs for every frame before the built-in handling;
+    // true means the frame is handled.
+    std::function<bool(Session&, const LoopFrame&)> script;
+
+private:
+    void OnNewConnection();
+    void HandleFrame(Session& session, const LoopFrame& frame);
+    void HandleControl(Session& session, const LoopFrame& frame);
+    void Reply(Session& session, const pPacket& packet);
+    void Relay(Session& from, const LoopFrame& frame);
+
+    std::unique_ptr<QTcpServer> listener_;
+    std::vector<std::unique_ptr<Session>> sessions_;
+    uint16_t port_ = 0;
+};
+
+// A listener whose accept queue is full, so a connect to it waits until
+// the caller gives up: a blocking connect that the test ends itself.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    StalledListener(const StalledListener&) = delete;
+    StalledListener& operator=(const StalledListener&) = delete;
+    uint16_t Port() const { return port_; }
+
+private:
+    int listenFd_ = -1;
+    std::vector<int> fillers_;
+    uint16_t port_ = 0;
+};
