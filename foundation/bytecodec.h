@@ -185,9 +185,13 @@ public:
             *pos_++ = d.Byte3();
         }
     }
-    // The bytes of the text and one NUL.
+    // The bytes of the text and one NUL. A text with a NUL inside is cut
+    // there, as the reader would cut it; the packet writer then sees that the
+    // bytes fall short of the size and refuses the packet.
     void Text(const std::string& s) {
-        Bytes(s.data(), s.size());
+        const void* nul = std::memchr(s.data(), 0, s.size());
+        const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - s.data()) : s.size();
+        Bytes(s.data(), n);
         Byte(0);
     }
     void Bytes(const void* p, size_t n) {

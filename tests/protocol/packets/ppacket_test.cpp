@@ -188,6 +188,13 @@ TEST(PacketWrite, RefusesWhatDoesNotFit) {
     EXPECT_EQ(buffer[1], 0x70);
 }
 
+TEST(PacketWrite, ATextWithANulInsideIsRefusedNotSentShifted) {
+    ProbePacket p;
+    p.text = std::string("ab\0cd", 5);
+    std::vector<uint8_t> buffer(64, 0xAA);
+    EXPECT_EQ(p.Write(buffer.data(), buffer.size(), 12), 0);
+}
+
 TEST(PacketFraming, SplitsAStream) {
     ProbePacket a, b;
     a.text = "one";
