@@ -130,6 +130,7 @@ int pClient::Pump() {
 int pClient::ReadIfReadable() { return IsReadable() ? ReadFramedPacket() : 0; }
 
 int pClient::ReadFramedPacket() {
+    if (skippingProxyHeader_ && SkipProxyHeader()) return 0;
     uint8_t head[2];
     if (Read(head, 2, kReadPeek) < 2) return 0;
     const size_t length = static_cast<size_t>(SignMagnitudeWord().FromBytes(head[0], head[1]).ToUnsigned());
@@ -218,8 +219,6 @@ void pClient::EndBusy() {
     }
 }
 
-bool pClient::CanChat(const char*) const { return false; }
-
 bool pClient::IsAllowed(int code) const {
     const bool connected = state.IsConnected();
     const bool joined = state.IsJoined();
@@ -261,6 +260,8 @@ void pClient::ResetSession() {
     replyWaits.RemoveAll();
     busyCount = 0;
     pendingClose_ = false;
+    skippingProxyHeader_ = false;
+    ++loginGeneration_;
     if (!sink) return;
     sink->OnFilesChanged();
     sink->OnUsersChanged();
@@ -301,8 +302,6 @@ void pClient::OnClose() {
     Reconnect(endpoint, password, channel, channelPw);
 }
 
-int pClient::Reconnect(const pServerAttr&, const std::string&, const std::string&, const std::string&) { return 0; }
-
 void pClient::OnBlockingBegin() {
     if (sink) sink->OnBlockingBegin();
 }
@@ -315,14 +314,10 @@ void pClient::OnBlockingEnd() {
 // ---------------------------------------------------------------------------
 // Requests of the graphics library and the family handlers
 
-// Primitives are not turned into packets by this client yet.
-void pClient::SendPackets(gPrim&) {}
-
 void pClient::SendPointer(int x, int y) {
     if (IsAllowed(9)) QueuePacket(std::make_unique<pMovePacket>(x, y));
 }
 
-int pClient::HandleControlPacket(pPacket&) { return 1; }
 int pClient::HandleChatPacket(pPacket&) { return 1; }
 int pClient::HandleDrawPacket(pPacket&, int, int) { return 1; }
 int pClient::HandleMovePacket(pPacket&, int, int) { return 1; }

@@ -25,6 +25,10 @@
 #include "protocol/client/ppackethandle.h"
 #include "protocol/packets/ppacket.h"
 
+class QRect;
+class pAckJoinPacket;
+class pAckListPacket;
+
 // Login and membership flags.
 class pClientState : public sysObj {
     SYS_DECLARE_DYNAMIC(pClientState, sysObj)
@@ -127,6 +131,13 @@ class pClient : public pConnection, public gClientLink {
     SYS_DECLARE_DYNAMIC(pClient, pConnection)
 
     static constexpr int kOwnProtocolVersion = 12;
+    // The older login: the peer's version it starts at, the version the own
+    // record then announces, and the version of its password retry.
+    static constexpr int kLegacyPeerVersion = 9;
+    static constexpr int kLegacyOwnVersion = 10;
+    static constexpr int kRetryVersion = 10;
+    // Bytes of the proxy's request and of its status line.
+    static constexpr size_t kProxyBlockSize = 1024;
     // Bytes of the block a packet is encoded into.
     static constexpr size_t kWriteBlockSize = 0x7000;
 
@@ -137,6 +148,47 @@ class pClient : public pConnection, public gClientLink {
     // The login's Connect takes the server endpoint and names; this one
     // opens the socket alone.
     using pConnection::Connect;
+
+    // Login. Opens the connection (through the proxy when one is used) and
+    // starts the handshake; a null text is a value not given. 1 when the
+    // handshake runs, 0 on failure (error 2 reported).
+    int Connect(const pServerAttr& server, const char* serverPassword, const char* channel,
+                const char* channelPassword);
+    // The tunnel exchange on an open connection to the proxy; 1 when the
+    // proxy agreed.
+    virtual int ProxyConnect(const pServerAttr& server);
+    // Reopens the connection at the retry version for the older login's
+    // second try with a password; asks for one when none is given.
+    int ReconnectWithPassword(const char* password, pConnectPacketHandle10& entry);
+
+    // Requests. Each queues its packet and, when the server answers it,
+    // a reply-wait entry. 1 done or declined without error, 0 refused.
+    int PingServer();
+    // All channels for a null name.
+    int RequestChannelList(const char* name);
+    int CreateChannel(const char* name, const char* accessPassword, const char* adminPassword, const char* url,
+                      const char* description, int Txt, int Graph, int Cursors, int SaveStatus, int ReadOnly,
+                      int Export2IRC, int Demo, int Moderated, int width, int height, int maxIdle);
+    int JoinChannel(const char* name, const char* password);
+    int LeaveChannel();
+    int DeleteChannel(const char* name, const char* adminPassword);
+    int SetOperator(bool on, const char* user, const char* adminPassword);
+    int SetReadOnly(bool on, const char* user, const char* adminPassword);
+    int KickUser(const char* user, const char* adminPassword);
+    int WatchUser(const char* loginMask, const char* realNameMask, const char* emailMask);
+    int ClearWatch();
+    int PingUser(const char* user);
+    int ChangeUserInfo(const char* nick, const char* realName, const char* email, bool receiveGraphics,
+                       bool receiveText, bool receiveCursor, bool flag7);
+    // One line per piece between line breaks; private with a recipient.
+    int SendChat(const char* text, const char* recipient);
+    int SendUrl(const char* address);
+    // The corners as given, in either order; null wipes the whole board.
+    int SendClearBoard(const QRect* rect);
+    int SendClearChat();
+
+    // The channel of that name, compared without regard to case; null when none.
+    pChannel* FindChannel(const char* name) const;
 
     // Idle step: one framed packet read and dispatched, then one send-queue
     // entry written. Nonzero when either did something. Never re-entered.
@@ -164,8 +216,7 @@ class pClient : public pConnection, public gClientLink {
     int GetBusyCount() const { return busyCount; }
     // The gate the user interface and the handlers ask; codes 0-11.
     bool IsAllowed(int code) const;
-    // Chatting needs the channel's members; none are kept yet, so nobody
-    // may chat.
+    // Whether a line may go to the channel (null recipient) or to one member.
     bool CanChat(const char* recipient) const;
 
     virtual void ResetSession();
@@ -226,6 +277,20 @@ class pClient : public pConnection, public gClientLink {
     void SetUseProxy(bool on) { useProxy = on ? 1 : 0; }
     bool GetUseProxy() const { return useProxy != 0; }
 
+    // What replies and notices change. Members, files and advertisements
+    // are kept by the record classes; until then the parts that need them do
+    // nothing.
+    virtual void OnPingReply(long milliseconds, const std::string& name);
+    virtual void OnChannelList(const pAckListPacket& reply);
+    virtual void OnChannelCreated(std::unique_ptr<pChannel> channel);
+    virtual void OnChannelDeleted(const std::string& name);
+    virtual void OnJoined(const std::string& channel, const pAckJoinPacket& reply);
+    virtual int OnUserLeft(const std::string& nick);
+    virtual void OnOperatorChanged(const std::string& nick, int on);
+    virtual void OnReadOnlyChanged(const std::string& nick, int on);
+    virtual void OnUserInfo(const std::string& nick, const pUserAttrs& record);
+    virtual void OnFileRemoved(uint32_t id);
+
     // Family handlers, one per family 0-6; the result is DispatchPacket's.
     // Families without handling here take the packet and ignore it.
     virtual int HandleControlPacket(pPacket& packet);
@@ -237,10 +302,19 @@ class pClient : public pConnection, public gClientLink {
     virtual int HandleMacroPacket(pPacket& packet, int dx, int dy);
 
 protected:
+    friend class pLoginPacketHandle;
+    friend class pConnectPacketHandle;
+    friend class pConnectPacketHandle10;
+
+    // The current channel's member of that nick (compared with case), and
+    // whether any member holds privileges. No members are kept here yet.
+    virtual const pUserAttrs* FindMemberAttrs(const std::string& nick) const { return nullptr; }
+    virtual bool HasPrivilegedMember() const { return false; }
+
     int ReadIfReadable();
     int SendQueuePump();
-    // The older login after a peer close during the protocol-12 login.
-    // Not offered by this client yet: 0, and the reset stands.
+    // The older login after a peer close during the protocol-12 login:
+    // USER at once, at peer version 9.
     virtual int Reconnect(const pServerAttr& server, const std::string& serverPassword, const std::string& channel,
                           const std::string& channelPassword);
 
@@ -270,6 +344,19 @@ protected:
     pPacketQueue replyWaits;
 
 private:
+    // Steps 1-3 of every login: reset, connect, tunnel. 1 when open; 0 after
+    // error 2, or quietly when a reset or another login ran meanwhile.
+    int OpenLogin(const pServerAttr& server, int version);
+    // Opens the endpoint (through the proxy when one is used); 0 on failure.
+    int OpenEndpoint(const pServerAttr& server);
+    // Drops the header lines a proxy sent after its status line; true while
+    // they may still be coming, so no frame is read yet.
+    bool SkipProxyHeader();
+    // Applies the reply that names a waiting entry.
+    void ApplyAck(const pPacketHandleBase& entry);
+    // ACK, ACK_JOIN, ACK_LIST and ERR that no login entry took.
+    void OnReplyPacket(pPacket& packet);
+
     void Wake() {
         if (wake_) wake_();
     }
@@ -279,5 +366,12 @@ private:
     int dispatchDepth_ = 0;
     bool pendingClose_ = false;
     std::vector<uint8_t> frame_;
+    // Changes on every login and every reset, so a login that waited in a
+    // blocking call can tell it was superseded.
+    unsigned loginGeneration_ = 0;
+    // After a tunnel opened: the proxy's header lines may still be in the
+    // stream; `proxyCrlf_` when its status line ended in CR LF.
+    bool skippingProxyHeader_ = false;
+    bool proxyCrlf_ = false;
     std::unique_ptr<uint8_t[]> writeBlock_;
 };

@@ -126,8 +126,9 @@ TEST(ByteReader, LengthWordReadsUnsigned) {
 }
 
 TEST(ByteWriter, WritesAndRefusesWhatDoesNotFit) {
-    uint8_t buffer[12] = {};
-    ByteWriter out(buffer, sizeof buffer);
+    std::vector<uint8_t> storage(12);
+    uint8_t* buffer = storage.data();
+    ByteWriter out(buffer, storage.size());
     out.Byte(7);
     out.Word(-300);
     out.LengthWord(0x9234);
@@ -137,7 +138,15 @@ TEST(ByteWriter, WritesAndRefusesWhatDoesNotFit) {
     const uint8_t expected[] = {7, 0x2C, 0x81, 0x34, 0x92, 0x78, 0x56, 0x34, 0x12, 'a', 0};
     EXPECT_EQ(out.Offset(), sizeof expected);
     EXPECT_EQ(0, memcmp(buffer, expected, sizeof expected));
+    // The compiler cannot see that the writer refuses this; that is the point.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     out.Dword(1);  // one byte of room left
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     EXPECT_FALSE(out.ok());
     EXPECT_EQ(out.Offset(), sizeof expected);
 }

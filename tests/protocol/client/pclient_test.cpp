@@ -236,11 +236,11 @@ TEST_F(ClientTest, TheGateFollowsTheStateTheChannelAndTheOwnRights) {
         {"connected", C, nullptr, false, false, {0, 1, 2, 3, 4, 6}},
         {"joining", C | G, nullptr, false, false, {0, 1, 2, 3, 5, 6}},
         {"joined without a channel", C | J, nullptr, false, false, {0, 1, 2, 3, 5, 6, 10, 11}},
-        {"joined", C | J, &open, false, false, {0, 1, 2, 3, 5, 6, 8, 9, 10, 11}},
+        {"joined", C | J, &open, false, false, {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11}},
         {"read-only", C | J, &open, true, false, {0, 1, 2, 3, 5, 6, 11}},
-        {"presentation", C | J, &demo, false, false, {0, 1, 2, 3, 5, 6, 9, 10, 11}},
-        {"presentation, privileged", C | J, &demo, false, true, {0, 1, 2, 3, 5, 6, 8, 9, 10, 11}},
-        {"no drawing, no pointers", C | J, &noGraph, false, false, {0, 1, 2, 3, 5, 6, 10, 11}},
+        {"presentation", C | J, &demo, false, false, {0, 1, 2, 3, 5, 6, 7, 9, 10, 11}},
+        {"presentation, privileged", C | J, &demo, false, true, {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11}},
+        {"no drawing, no pointers", C | J, &noGraph, false, false, {0, 1, 2, 3, 5, 6, 7, 10, 11}},
     };
     for (const Case& c : cases) {
         RecordingSink s;

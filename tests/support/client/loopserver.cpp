@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "foundation/bytecodec.h"
 #include "protocol/packets/pcontrol.h"
 #include "protocol/packets/plogin.h"
+#include "protocol/packets/pmoderation.h"
 
 bool RunUntil(const std::function<bool()>& done, int ms) {
     if (done()) return true;
@@ -137,6 +139,13 @@ void LoopServer::Session::PauseReading(bool paused) {
 
 void LoopServer::Session::OnDisconnected() { open_ = false; }
 
+std::vector<LoopFrame> LoopServer::Session::ReceivedOf(int family, int type) const {
+    std::vector<LoopFrame> out;
+    for (const LoopFrame& f : received_)
+        if (f.Family() == family && f.Type() == type) out.push_back(f);
+    return out;
+}
+
 void LoopServer::Session::OnReadyRead() {
     if (paused_ || !open_) return;
     const QByteArray data = socket_->readAll();
@@ -229,20 +238,31 @@ void LoopServer::Reply(Session& session, const pPacket& packet) {
 
 void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
     const uint32_t seq = frame.Sequencer();
+    for (const auto& [type, reason] : refuse)
+        if (type == frame.Type()) {
+            Reply(session, pErrPacket(seq, reason.c_str()));
+            return;
+        }
+    if (frame.Category() == DIRECT_PACKET && frame.bytes.size() > 5 && (frame.bytes[5] & 2)) {
+        RelayDirect(session, frame);
+        return;
+    }
+    auto packet = CreateControlPacket(frame.bytes.data(), frame.bytes.size(), session.version_);
+    if (!packet) return;
     switch (frame.Type()) {
     case VERSION:
         session.version_ = 12;
+        session.sawVersion_ = true;
         Reply(session, pAckVersionPacket(seq, 12));
         break;
     case SERVERINFO_QUERY: Reply(session, pAckServerInfoPacket(seq, &serverInfo)); break;
     case USER: {
-        auto packet = CreateControlPacket(frame.bytes.data(), frame.bytes.size(), session.version_);
-        auto* user = dynamic_cast<pUserPacket*>(packet.get());
-        if (!user) break;
+        auto* user = static_cast<pUserPacket*>(packet.get());
         if (session.loggedIn_) {
             Reply(session, pAckPacket(seq));
             break;
         }
+        if (!session.sawVersion_ && announceServerInfo) Reply(session, pAckServerInfoPacket(0, &serverInfo));
         if (passwordRequired && (!user->HasPassword() || user->GetPassword() != password)) {
             Reply(session, pErrPacket(seq, refusal.c_str()));
             break;
@@ -253,17 +273,96 @@ void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
         Reply(session, pAckUserPacket(seq, ads));
         break;
     }
+    case PING:
+    case CHOP:
+    case UNCHOP:
+    case READ_ONLY:
+    case READ_WRITE:
+    case KICK:
+    case FILE_REMOVE: Reply(session, pAckPacket(seq)); break;
+    case LIST:
+    case JOIN:
+    case LEAVE:
+    case NCHANNEL:
+    case DCHANNEL: HandleChannelRequest(session, frame, *packet); break;
     default: break;
     }
 }
 
-void LoopServer::Relay(Session& from, const LoopFrame& frame) {
-    if (from.channel_.empty()) return;
-    std::string to, channel;
+pChannelDesc* LoopServer::FindChannel(const std::string& name) {
+    for (pChannelDesc& c : channels)
+        if (c.Name.EqualsNoCase(name.c_str())) return &c;
+    return nullptr;
+}
+
+void LoopServer::Notify(const Session& from, pPacket& notice) {
+    notice.SetFrom(from.nick_);
+    for (auto& s : sessions_)
+        if (s.get() != &from && s->open_ && !from.channel_.empty() && s->channel_ == from.channel_) s->Send(notice);
+}
+
+void LoopServer::HandleChannelRequest(Session& session, const LoopFrame& frame, pPacket& packet) {
+    const uint32_t seq = frame.Sequencer();
+    switch (packet.GetType()) {
+    case LIST: {
+        const QRegularExpression mask(QString::fromStdString(static_cast<pListPacket&>(packet).GetMask()),
+                                      QRegularExpression::CaseInsensitiveOption);
+        std::vector<pChannelDesc> found;
+        if (mask.isValid())
+            for (const pChannelDesc& c : channels)
+                if (mask.match(QString::fromStdString(c.Name.GetString())).hasMatch()) found.push_back(c);
+        Reply(session, pAckListPacket(seq, std::move(found)));
+        break;
+    }
+    case JOIN: {
+        const auto& join = static_cast<pJoinPacket&>(packet);
+        const pChannelDesc* c = FindChannel(join.GetChannel());
+        if (!c || (!c->AccessPassword.empty() && join.GetAccessPassword() != c->AccessPassword)) {
+            Reply(session, pErrPacket(seq, c ? "Wrong channel password" : "No such channel"));
+            break;
+        }
+        session.channel_ = c->Name.GetString();
+        std::vector<pUserAttrs> members;
+        for (auto& s : sessions_)
+            if (s->open_ && s->channel_ == session.channel_) members.push_back(s->user_);
+        Reply(session, pAckJoinPacket(seq, std::move(members), {}));
+        pJoinPacket notice(session.channel_.c_str(), "", &session.user_);
+        Notify(session, notice);
+        break;
+    }
+    case LEAVE: {
+        Reply(session, pAckPacket(seq));
+        pLeavePacket notice(session.channel_.c_str());
+        Notify(session, notice);
+        session.channel_.clear();
+        break;
+    }
+    case NCHANNEL:
+        channels.emplace_back(static_cast<pNewChannelPacket&>(packet));
+        Reply(session, pAckPacket(seq));
+        break;
+    case DCHANNEL: {
+        const auto& del = static_cast<pDelChannelPacket&>(packet);
+        pChannelDesc* c = FindChannel(del.GetChannel());
+        if (!c || (!c->AdminPassword.empty() && del.GetAdminPassword() != c->AdminPassword)) {
+            Reply(session, pErrPacket(seq, c ? "Wrong password" : "No such channel"));
+            break;
+        }
+        channels.erase(channels.begin() + (c - channels.data()));
+        Reply(session, pAckPacket(seq));
+        break;
+    }
+    default: break;
+    }
+}
+
+std::vector<uint8_t> LoopServer::Relayed(const Session& from, const LoopFrame& frame, bool keepTo,
+                                         std::string* to) const {
+    std::string channel;
     size_t body = 0;
-    if (!frame.ReadNames(nullptr, &to, &channel, &body)) return;
+    if (!frame.ReadNames(nullptr, to, &channel, &body)) return {};
     const uint8_t flags = frame.bytes[5];
-    const bool hasTo = flags & 2, hasChannel = flags & 4;
+    const bool hasTo = keepTo && (flags & 2), hasChannel = flags & 4;
     std::vector<uint8_t> out(frame.bytes.begin(), frame.bytes.begin() + kPacketHeaderSize);
     out[5] = static_cast<uint8_t>(1 | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
     auto name = [&](const std::string& s) {
@@ -271,19 +370,35 @@ void LoopServer::Relay(Session& from, const LoopFrame& frame) {
         out.push_back(0);
     };
     name(from.nick_);
-    if (hasTo) name(to);
+    if (hasTo) name(*to);
     if (hasChannel) name(channel);
     out.insert(out.end(), frame.bytes.begin() + static_cast<long>(body), frame.bytes.end());
-    if (out.size() > 0xFFFF) return;
+    if (out.size() > 0xFFFF) return {};
     const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(out.size()));
     out[0] = len.LoByte();
     out[1] = len.HighByte();
-    const bool direct = frame.Category() == DIRECT_PACKET && hasTo;
+    return out;
+}
+
+void LoopServer::Relay(Session& from, const LoopFrame& frame) {
+    if (from.channel_.empty()) return;
+    const bool direct = frame.Category() == DIRECT_PACKET && frame.bytes.size() > 5 && (frame.bytes[5] & 2);
+    std::string to;
+    const std::vector<uint8_t> out = Relayed(from, frame, !direct, &to);
+    if (out.empty()) return;
     for (auto& s : sessions_) {
         if (s.get() == &from || !s->open_ || s->channel_ != from.channel_) continue;
         if (direct && s->nick_ != to) continue;
         s->SendRaw(out);
     }
+}
+
+void LoopServer::RelayDirect(Session& from, const LoopFrame& frame) {
+    std::string to;
+    const std::vector<uint8_t> out = Relayed(from, frame, false, &to);
+    if (out.empty()) return;
+    for (auto& s : sessions_)
+        if (s.get() != &from && s->open_ && s->nick_ == to) s->SendRaw(out);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,14 @@
 // with the production packet codecs.
 //
 // What it does: frames what each session sends and logs every frame;
-// answers VERSION, SERVERINFO_QUERY and USER; relays chat, drawing, pointer
-// and address packets to the other members of the sender's channel with
-// the sender's header bytes 2-9 kept (receivers answer by the sequencer
-// they got). Tests script further replies and use the fault hooks: close
+// answers VERSION, SERVERINFO_QUERY and USER (also the older login, USER
+// first at version 10, optionally telling its information unasked); LIST,
+// JOIN (with channel passwords), LEAVE, NCHANNEL, DCHANNEL; acknowledges
+// pings and the moderation requests; relays chat, drawing, pointer and
+// address packets to the other members of the sender's channel, and
+// packets addressed to one member (category 5 with a to-name) to that
+// member alone with the to-name taken off, with the sender's header bytes
+// 2-9 kept (receivers answer by the sequencer they got). Tests script further replies and use the fault hooks: close
 // after accept, close on a given packet, close in mid-frame, raw frames,
 // delayed replies, a session that stops reading.
 //
@@ -19,10 +23,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/pattrset.h"
 #include "protocol/packets/ktiteminfo.h"
+#include "protocol/packets/pchannel.h"
 #include "protocol/packets/ppacket.h"
 
 class QTcpServer;
@@ -77,6 +83,10 @@ public:
         // at: 12 after VERSION, 10 before.
         int Version() const { return version_; }
         const std::string& Channel() const { return channel_; }
+        // Whether the session began with VERSION (the protocol-12 login).
+        bool SawVersion() const { return sawVersion_; }
+        // Frames of that family and type received so far.
+        std::vector<LoopFrame> ReceivedOf(int family, int type) const;
         // Puts the session into a channel (the join handling is a test's).
         void SetChannel(const std::string& name) { channel_ = name; }
         void SetNick(const std::string& nick) { nick_ = nick; }
@@ -109,6 +119,7 @@ public:
         size_t bytesReceived_ = 0;
         std::vector<LoopFrame> received_;
         int version_ = 10;
+        bool sawVersion_ = false;
         bool loggedIn_ = false;
         pUserAttrs user_;
         std::string nick_;
@@ -147,6 +158,17 @@ public:
     std::string refusal = "Wrong password";
     pServerInfoAttrs serverInfo;
     std::vector<KTAdvInfo> ads;
+    // The older login: a USER that did not follow VERSION first gets the
+    // server information unasked (sequencer 0).
+    bool announceServerInfo = false;
+
+    // Channels, with their passwords in clear; LIST matches its mask as a
+    // regular expression without regard to case (an invalid one matches
+    // nothing), JOIN checks the access password, DCHANNEL the
+    // administrator's.
+    std::vector<pChannelDesc> channels;
+    // Requests of these control types are answered with ERR and the reason.
+    std::vector<std::pair<int, std::string>> refuse;
 
     // Scripted replies: runs for every frame before the built-in handling;
     // true means the frame is handled.
@@ -158,6 +180,13 @@ private:
     void HandleControl(Session& session, const LoopFrame& frame);
     void Reply(Session& session, const pPacket& packet);
     void Relay(Session& from, const LoopFrame& frame);
+    // To the member the frame names, with the to-name taken off.
+    void RelayDirect(Session& from, const LoopFrame& frame);
+    // The frame as others get it: from = the sender, the to-name kept or not.
+    std::vector<uint8_t> Relayed(const Session& from, const LoopFrame& frame, bool keepTo, std::string* to) const;
+    pChannelDesc* FindChannel(const std::string& name);
+    void HandleChannelRequest(Session& session, const LoopFrame& frame, pPacket& packet);
+    void Notify(const Session& from, pPacket& notice);
 
     std::unique_ptr<QTcpServer> listener_;
     std::vector<std::unique_ptr<Session>> sessions_;

@@ -1,0 +1,421 @@
+// Requests of the user interface and of the graphics library, and what the
+// server's replies to them change.
+#include <algorithm>
+#include <string_view>
+
+#include <QRect>
+
+#include "gr/inc/gprim.h"
+#include "protocol/client/pclient.h"
+#include "protocol/packets/pchannel.h"
+#include "protocol/packets/pchat.h"
+#include "protocol/packets/pdraw.h"
+#include "protocol/packets/plogin.h"
+#include "protocol/packets/pmoderation.h"
+
+namespace {
+
+const char* TextOf(const char* text) { return text ? text : ""; }
+
+// Queues the request and a reply-wait entry made from it.
+template <class Entry, class Packet, class... Args>
+void Ask(pClient& client, std::unique_ptr<Packet> request, Args&&... args) {
+    auto entry = std::make_unique<Entry>(*request, std::forward<Args>(args)...);
+    client.QueuePacket(std::move(request));
+    client.AddReplyWait(std::move(entry));
+}
+
+// The palette colour a cleared rectangle is painted over in.
+constexpr uint8_t kClearColour = 15;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Requests
+
+int pClient::PingServer() {
+    if (!state.IsConnected()) return 0;
+    Ask<pPingPacketHandle>(*this, std::make_unique<pPingPacket>(), std::string());
+    return 1;
+}
+
+int pClient::RequestChannelList(const char* name) {
+    if (!state.IsConnecting() && !state.IsConnected()) return 0;
+    const std::string mask = name ? ExactMatchPattern(name) : ".*";
+    Ask<pPacketHandle>(*this, std::make_unique<pListPacket>(mask.c_str()));
+    BeginBusy();
+    return 1;
+}
+
+int pClient::CreateChannel(const char* name, const char* accessPassword, const char* adminPassword, const char* url,
+                           const char* description, int Txt, int Graph, int Cursors, int SaveStatus, int ReadOnly,
+                           int Export2IRC, int Demo, int Moderated, int width, int height, int maxIdle) {
+    if (!IsAllowed(3)) return 0;
+    Ask<pNewChannelPacketHandle>(*this, std::make_unique<pNewChannelPacket>(
+                                            name, accessPassword, adminPassword, url, description, Txt, Graph,
+                                            Cursors, SaveStatus, ReadOnly, Export2IRC, Demo, Moderated, width,
+                                            height, maxIdle));
+    BeginBusy();
+    return 1;
+}
+
+int pClient::JoinChannel(const char* name, const char* password) {
+    if (!IsAllowed(4)) return 0;
+    const pChannel* channel = FindChannel(name);
+    if (!channel) {
+        EndBusy();
+        if (sink) sink->ReportChannelNotFound(TextOf(name));
+        return 0;
+    }
+    std::string accessPassword;
+    if (!channel->GetDesc().AccessPassword.empty()) {
+        if (password) {
+            accessPassword = password;
+        } else {
+            if (!sink || !sink->AskChannelPassword(accessPassword)) return 1;
+            // The question ran the event loop: the session may be gone.
+            if (!IsAllowed(4)) return 0;
+        }
+    }
+    Ask<pJoinPacketHandle>(*this, std::make_unique<pJoinPacket>(name, accessPassword.c_str(), &ownAttrs),
+                           std::string(name));
+    state.Set(pClientState::kJoining);
+    return 1;
+}
+
+int pClient::LeaveChannel() {
+    if (!IsAllowed(5)) return 0;
+    const std::string name = currentChannel ? currentChannel->GetName() : std::string();
+    Ask<pPacketHandle>(*this, std::make_unique<pLeavePacket>(name.c_str()));
+    BeginBusy();
+    state.Clear(pClientState::kJoining | pClientState::kJoined);
+    return 1;
+}
+
+int pClient::DeleteChannel(const char* name, const char* adminPassword) {
+    if (!IsAllowed(6)) return 0;
+    Ask<pDelChannelPacketHandle>(*this, std::make_unique<pDelChannelPacket>(name, adminPassword),
+                                 std::string(TextOf(name)));
+    BeginBusy();
+    return 1;
+}
+
+int pClient::SetOperator(bool on, const char* user, const char* adminPassword) {
+    std::unique_ptr<pChopPacket> request = on ? std::make_unique<pChopPacket>(user, adminPassword)
+                                              : std::make_unique<pUnchopPacket>(user, adminPassword);
+    Ask<pStringPacketHandle>(*this, std::move(request), std::string(TextOf(user)));
+    return 1;
+}
+
+int pClient::SetReadOnly(bool on, const char* user, const char* adminPassword) {
+    std::unique_ptr<pChopPacket> request;
+    if (on)
+        request = std::make_unique<pReadOnlyPacket>(user, adminPassword);
+    else
+        request = std::make_unique<pReadWritePacket>(user, adminPassword);
+    Ask<pStringPacketHandle>(*this, std::move(request), std::string(TextOf(user)));
+    return 1;
+}
+
+int pClient::KickUser(const char* user, const char* adminPassword) {
+    if (!state.IsJoined()) return 1;
+    Ask<pKickOffPacketHandle>(*this, std::make_unique<pKickPacket>(user, adminPassword), std::string(TextOf(user)));
+    return 1;
+}
+
+int pClient::WatchUser(const char* loginMask, const char* realNameMask, const char* emailMask) {
+    if (!state.IsConnected()) return 0;
+    QueuePacket(std::make_unique<pWatchPacket>(loginMask, realNameMask, emailMask));
+    return 1;
+}
+
+int pClient::ClearWatch() {
+    if (!state.IsConnected()) return 0;
+    QueuePacket(std::make_unique<pClearWatchPacket>());
+    return 1;
+}
+
+int pClient::PingUser(const char* user) {
+    if (!state.IsJoined()) return 1;
+    if (!user || !FindMemberAttrs(user)) return 0;
+    auto ping = std::make_unique<pPingPacket>();
+    ping->SetCategory(DIRECT_PACKET);
+    ping->SetTo(user);
+    Ask<pPingPacketHandle>(*this, std::move(ping), std::string(user));
+    return 1;
+}
+
+int pClient::ChangeUserInfo(const char* nick, const char* realName, const char* email, bool receiveGraphics,
+                            bool receiveText, bool receiveCursor, bool flag7) {
+    if (!state.IsConnected()) return 0;
+    // The own record changes only when the server agrees.
+    pUserAttrs asked = ownAttrs;
+    asked.SetNick(TextOf(nick));
+    asked.SetRealName(TextOf(realName));
+    asked.SetEmail(TextOf(email));
+    asked.SetReceiveGraphics(receiveGraphics);
+    asked.SetReceiveText(receiveText);
+    asked.SetReceiveCursor(receiveCursor);
+    asked.SetFlag7(flag7);
+    Ask<pChangeInfoPacketHandle>(*this, std::make_unique<pUserPacket>(asked), asked);
+    return 1;
+}
+
+int pClient::SendChat(const char* text, const char* recipient) {
+    // An empty recipient names nobody: the line is public.
+    if (recipient && !*recipient) recipient = nullptr;
+    if (!CanChat(recipient)) return 1;
+    const std::string_view all = TextOf(text);
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t start = all.find_first_not_of("\r\n", at);
+        if (start == std::string_view::npos) break;
+        const size_t end = std::min(all.find_first_of("\r\n", start), all.size());
+        auto line = std::make_unique<pTextPacket>(std::string(all.substr(start, end - start)));
+        if (recipient) {
+            line->SetCategory(DIRECT_PACKET);
+            line->SetTo(recipient);
+        }
+        QueuePacket(std::move(line));
+        at = end;
+    }
+    return 1;
+}
+
+void pClient::SendPackets(gPrim& prim) {
+    if (!IsAllowed(8)) return;
+    const int count = prim.GetPacketCount();
+    for (int i = 0; i < count; ++i)
+        if (std::unique_ptr<pPacket> packet = prim.CreatePacket(i)) QueuePacket(std::move(packet));
+}
+
+int pClient::SendUrl(const char* address) {
+    if (!state.IsJoined()) return 0;
+    QueuePacket(std::make_unique<pUrlPacket>(address));
+    return 1;
+}
+
+int pClient::SendClearBoard(const QRect* rect) {
+    if (!IsAllowed(8)) return 0;
+    if (!rect) {
+        QueuePacket(std::make_unique<pWipePacket>());
+        return 1;
+    }
+    const WirePoint first(std::min(rect->left(), rect->right()), std::min(rect->top(), rect->bottom()));
+    const WirePoint second(std::max(rect->left(), rect->right()), std::max(rect->top(), rect->bottom()));
+    QueuePacket(std::make_unique<pRectPacket>(kClearColour, 1, 0, 1, first, second));
+    return 1;
+}
+
+int pClient::SendClearChat() {
+    if (!IsAllowed(7)) return 0;
+    QueuePacket(std::make_unique<pClearChatPacket>());
+    return 1;
+}
+
+pChannel* pClient::FindChannel(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& channel : channels)
+        if (channel->GetDesc().Name.EqualsNoCase(name)) return channel.get();
+    return nullptr;
+}
+
+bool pClient::CanChat(const char* recipient) const {
+    if (!state.IsConnected() || !state.IsJoined() || !currentChannel || !currentChannel->GetDesc().Txt ||
+        !ownAttrs.GetReceiveText())
+        return false;
+    if (!ownReadOnly) return true;
+    const bool privileged = ownAttrs.IsPrivileged();
+    if (!currentChannel->GetDesc().Moderated) return recipient != nullptr;
+    if (!recipient) return privileged || HasPrivilegedMember();
+    const pUserAttrs* member = FindMemberAttrs(recipient);
+    if (!member) return false;
+    if (member->IsReadOnly()) return true;
+    return !member->IsPrivileged() && privileged;
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+int pClient::HandleControlPacket(pPacket& packet) {
+    switch (packet.GetType()) {
+    case ACK:
+    case ACK_JOIN:
+    case ACK_LIST:
+    case ERR: OnReplyPacket(packet); break;
+    case PING:
+        if (state.IsConnected()) {
+            auto ack = std::make_unique<pAckPacket>(packet.GetRSequencer());
+            if (packet.GetCategory() == DIRECT_PACKET && packet.GetTo().empty()) {
+                ack->SetCategory(DIRECT_PACKET);
+                ack->SetTo(packet.GetFrom());
+            }
+            QueuePacket(std::move(ack));
+        }
+        break;
+    case ACK_SERVERINFO:
+        if (auto* info = dynamic_cast<const pAckServerInfoPacket*>(&packet)) serverInfo = info->GetInfo();
+        break;
+    // The notices about members and channels come with the member records.
+    default: break;
+    }
+    return 1;
+}
+
+void pClient::OnReplyPacket(pPacket& packet) {
+    const auto* reply = dynamic_cast<const pReplyPacket*>(&packet);
+    if (!reply) return;
+    EndBusy();
+    // Held: applying a reply may run the event loop, and a reset with it.
+    const std::shared_ptr<pPacketHandleBase> entry = replyWaits.Hold(replyWaits.FindSequencer(reply->GetAckSequencer()));
+    switch (packet.GetType()) {
+    case ACK:
+        // A wait of another family (a download's) is not the ACK's to end.
+        if (!entry || entry->GetFamily() != FAMILY_CONTROL) break;
+        ApplyAck(*entry);
+        replyWaits.Remove(entry.get());
+        break;
+    case ACK_JOIN:
+        if (!entry) break;
+        if (auto* join = dynamic_cast<const pJoinPacketHandle*>(entry.get()))
+            OnJoined(join->GetString(), static_cast<const pAckJoinPacket&>(packet));
+        replyWaits.Remove(entry.get());
+        break;
+    case ACK_LIST:
+        if (entry) replyWaits.Remove(entry.get());
+        OnChannelList(static_cast<const pAckListPacket&>(packet));
+        break;
+    case ERR:
+        if (entry) {
+            if (entry->GetFamily() == FAMILY_CONTROL && entry->GetType() == JOIN) state.Clear(pClientState::kJoining);
+            replyWaits.Remove(entry.get());
+        }
+        if (sink) sink->ShowMessage(static_cast<const pErrPacket&>(packet).GetReason().c_str());
+        break;
+    default: break;
+    }
+}
+
+void pClient::ApplyAck(const pPacketHandleBase& entry) {
+    const auto* named = dynamic_cast<const pStringPacketHandle*>(&entry);
+    const std::string name = named ? named->GetString() : std::string();
+    switch (entry.GetType()) {
+    case PING:
+        if (auto* ping = dynamic_cast<const pPingPacketHandle*>(&entry))
+            OnPingReply(static_cast<long>(pPingPacketHandle::TickNow() - ping->GetTick()), name);
+        break;
+    case NCHANNEL:
+        if (auto* created = dynamic_cast<const pNewChannelPacketHandle*>(&entry))
+            OnChannelCreated(std::make_unique<pChannel>(created->GetDesc()));
+        break;
+    case DCHANNEL: OnChannelDeleted(name); break;
+    case LEAVE: OnUserLeft(ownAttrs.GetNick()); break;
+    case CHOP:
+    case UNCHOP: OnOperatorChanged(name, entry.GetType() == CHOP); break;
+    case READ_ONLY:
+    case READ_WRITE: OnReadOnlyChanged(name, entry.GetType() == READ_ONLY); break;
+    case KICK: OnUserLeft(name); break;
+    case USER:
+        if (auto* change = dynamic_cast<const pChangeInfoPacketHandle*>(&entry))
+            OnUserInfo(ownAttrs.GetNick(), change->GetRecord());
+        break;
+    case FILE_REMOVE:
+        if (auto* removed = dynamic_cast<const pDelFilePacketHandle*>(&entry)) OnFileRemoved(removed->GetId());
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What replies change
+
+void pClient::OnPingReply(long milliseconds, const std::string& name) {
+    // A member's reply is reported with the member's record, kept elsewhere.
+    if (sink && name.empty()) sink->OnServerPingReply(milliseconds);
+}
+
+void pClient::OnChannelList(const pAckListPacket& reply) {
+    // The channel joined stays, with everything it holds.
+    std::unique_ptr<pChannel> kept;
+    for (auto& channel : channels)
+        if (channel.get() == currentChannel) kept = std::move(channel);
+    channels.clear();
+    if (kept) channels.push_back(std::move(kept));
+    for (const pChannelDesc& desc : reply.GetChannels()) {
+        if (currentChannel && desc.Name.EqualsNoCase(currentChannel->GetDesc().Name)) continue;
+        channels.push_back(std::make_unique<pChannel>(desc));
+    }
+    if (sink) sink->OnChannelListChanged();
+}
+
+void pClient::OnChannelCreated(std::unique_ptr<pChannel> channel) {
+    pChannel* added = channel.get();
+    channels.push_back(std::move(channel));
+    if (sink) sink->OnChannelAdded(added);
+}
+
+void pClient::OnChannelDeleted(const std::string& name) {
+    pChannel* channel = FindChannel(name.c_str());
+    if (!channel) return;
+    if (channel == currentChannel) OnUserLeft(ownAttrs.GetNick());
+    auto it = std::find_if(channels.begin(), channels.end(), [&](const auto& c) { return c.get() == channel; });
+    if (it == channels.end()) return;
+    std::unique_ptr<pChannel> gone = std::move(*it);
+    channels.erase(it);
+    if (sink) sink->OnChannelRemoved(gone.get());
+}
+
+void pClient::OnJoined(const std::string& name, const pAckJoinPacket&) {
+    pChannel* channel = FindChannel(name.c_str());
+    if (!channel) return;
+    if (currentChannel) OnUserLeft(ownAttrs.GetNick());
+    // The reply's members and files are taken up by the record classes.
+    currentChannel = channel;
+    ownReadOnly = channel->GetDesc().ReadOnly || ownAttrs.IsReadOnly() ? 1 : 0;
+    state.Clear(pClientState::kJoining);
+    state.Set(pClientState::kJoined);
+    if (!sink) return;
+    sink->OnFilesChanged();
+    sink->OnUsersChanged();
+    sink->OnBoardReset();
+    sink->OnChannelEntered();
+    if (serverInfo.TestFlag1()) sink->OnChannelEnteredExtra();
+}
+
+int pClient::OnUserLeft(const std::string& nick) {
+    if (!currentChannel) return 1;
+    if (nick != ownAttrs.GetNick()) return 1;
+    currentChannel = nullptr;
+    state.Clear(pClientState::kJoining | pClientState::kJoined);
+    ownAttrs.SetPrivileged(false);
+    ownReadOnly = ownAttrs.IsReadOnly() ? 1 : 0;
+    ClearMacros();
+    if (!sink) return 1;
+    sink->OnFilesChanged();
+    sink->OnUsersChanged();
+    if (serverInfo.TestFlag1()) sink->OnChannelLeftExtra();
+    return 1;
+}
+
+void pClient::OnOperatorChanged(const std::string& nick, int on) {
+    if (nick == ownAttrs.GetNick()) ownAttrs.SetPrivileged(on != 0);
+}
+
+void pClient::OnReadOnlyChanged(const std::string& nick, int on) {
+    if (nick != ownAttrs.GetNick()) return;
+    ownReadOnly = on ? 1 : 0;
+    if (sink) sink->OnOwnReadOnlyChanged(on);
+}
+
+void pClient::OnUserInfo(const std::string& nick, const pUserAttrs& record) {
+    if (nick != ownAttrs.GetNick()) return;
+    ownAttrs.SetNick(record.GetNick());
+    ownAttrs.SetRealName(record.GetRealName());
+    ownAttrs.SetEmail(record.GetEmail());
+    ownAttrs.SetReceiveGraphics(record.GetReceiveGraphics());
+    ownAttrs.SetReceiveText(record.GetReceiveText());
+    ownAttrs.SetReceiveCursor(record.GetReceiveCursor());
+    ownAttrs.SetFlag7(record.TestFlag7());
+}
+
+void pClient::OnFileRemoved(uint32_t) {}
