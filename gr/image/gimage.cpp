@@ -130,7 +130,11 @@ bool gImage::CopyBitmapRect(const QImage& bitmap, QRect rect) {
 }
 
 bool gImage::CopyFrom(const gImage& other) {
-    if (&other == this) return !IsEmpty();
+    if (&other == this) {
+        // Pixels and palette stay as they are; the flag follows the copy rule.
+        modified_ = 1;
+        return !IsEmpty();
+    }
     bool ok = CopyBitmap(other.bitmap_);
     SetPalette(other.palette_);
     modified_ = 1;

@@ -57,6 +57,7 @@ TEST(Image, ModifiedFlagFollowsEachOperation) {
         {"CopyBitmap", [&](gImage& i) { return i.CopyBitmap(src); }, true},
         {"CopyBitmapRect", [&](gImage& i) { return i.CopyBitmapRect(src, QRect(1, 1, 2, 2)); }, true},
         {"CopyFrom", [&](gImage& i) { return i.CopyFrom(other); }, true},
+        {"CopyFrom itself", [](gImage& i) { return i.CopyFrom(i); }, true},
         {"CopyFromRect", [&](gImage& i) { return i.CopyFromRect(other, QRect(0, 0, 2, 2)); }, true},
         {"CopyBitmapAt", [&](gImage& i) { return i.CopyBitmapAt(src, QPoint(1, 1), QRect(0, 0, 2, 2)); }, true},
         {"CopyImageAt", [&](gImage& i) { return i.CopyImageAt(other, QPoint(1, 1), QRect(0, 0, 2, 2)); }, true},
