@@ -306,8 +306,3 @@ bool gGIF::Save(const std::string&) {
     return false;
 }
 
-bool gGIF::FromBitmap(const QImage& bitmap, const gPalette* palette) { return dib_.FromBitmap(bitmap, palette); }
-bool gGIF::ToBitmap(QImage& bitmap, gPalette& palette) { return dib_.ToBitmap(bitmap, palette); }
-QSize gGIF::GetSize() { return dib_.GetSize(); }
-bool gGIF::PaletteToImage(const gPalette& palette) { return dib_.PaletteToImage(palette); }
-bool gGIF::PaletteFromImage(gPalette& palette) { return dib_.PaletteFromImage(palette); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gr/image/gdibcodec.h"
 #include "gr/image/gdib.h"
 #include "gr/image/graster.h"
 
@@ -110,7 +111,7 @@ private:
     bool shown_[kTextCount] = {};
 };
 
-class gGIF : public gRaster {
+class gGIF : public gDIBCodec {
     SYS_DECLARE_DYNAMIC(gGIF, gRaster)
 
     gGIF() = default;
@@ -119,21 +120,13 @@ class gGIF : public gRaster {
     bool Load(const std::string& path) override;
     // Not supported: says so and fails.
     bool Save(const std::string& path) override;
-    bool FromBitmap(const QImage& bitmap, const gPalette* palette) override;
-    bool ToBitmap(QImage& bitmap, gPalette& palette) override;
-    QSize GetSize() override;
-    bool PaletteToImage(const gPalette& palette) override;
-    bool PaletteFromImage(gPalette& palette) override;
 
     // Load from bytes already in memory (the whole file).
     bool LoadMemory(const uint8_t* data, size_t size);
-
-    gDIB& GetDIB() { return dib_; }
 
     static bool IsGIFFile(const std::string& path);
     // The content test on the first 6 bytes of a file.
     static bool IsGIFHeader(const uint8_t head[6]);
 
 private:
-    gDIB dib_;
 };

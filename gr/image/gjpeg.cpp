@@ -264,8 +264,3 @@ bool gJPEG::Save(const std::string& path) {
     return ok && file.Commit();
 }
 
-bool gJPEG::FromBitmap(const QImage& bitmap, const gPalette* palette) { return dib_.FromBitmap(bitmap, palette); }
-bool gJPEG::ToBitmap(QImage& bitmap, gPalette& palette) { return dib_.ToBitmap(bitmap, palette); }
-QSize gJPEG::GetSize() { return dib_.GetSize(); }
-bool gJPEG::PaletteToImage(const gPalette& palette) { return dib_.PaletteToImage(palette); }
-bool gJPEG::PaletteFromImage(gPalette& palette) { return dib_.PaletteFromImage(palette); }

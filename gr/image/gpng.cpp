@@ -289,8 +289,3 @@ bool gPNG::Save(const std::string& path) {
     return ok;
 }
 
-bool gPNG::FromBitmap(const QImage& bitmap, const gPalette* palette) { return dib_.FromBitmap(bitmap, palette); }
-bool gPNG::ToBitmap(QImage& bitmap, gPalette& palette) { return dib_.ToBitmap(bitmap, palette); }
-QSize gPNG::GetSize() { return dib_.GetSize(); }
-bool gPNG::PaletteToImage(const gPalette& palette) { return dib_.PaletteToImage(palette); }
-bool gPNG::PaletteFromImage(gPalette& palette) { return dib_.PaletteFromImage(palette); }

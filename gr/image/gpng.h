@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "gr/image/gdibcodec.h"
 #include "gr/image/gdib.h"
 #include "gr/image/graster.h"
 
-class gPNG : public gRaster {
+class gPNG : public gDIBCodec {
     SYS_DECLARE_DYNAMIC(gPNG, gRaster)
 
     gPNG() = default;
@@ -18,19 +19,9 @@ class gPNG : public gRaster {
 
     bool Load(const std::string& path) override;
     bool Save(const std::string& path) override;
-    bool FromBitmap(const QImage& bitmap, const gPalette* palette) override;
-    bool ToBitmap(QImage& bitmap, gPalette& palette) override;
-    QSize GetSize() override;
-    bool PaletteToImage(const gPalette& palette) override;
-    bool PaletteFromImage(gPalette& palette) override;
 
     // Load from bytes already in memory (the whole file).
     bool LoadMemory(const uint8_t* data, size_t size);
 
-    gDIB& GetDIB() { return dib_; }
-
     static bool IsPNGFile(const std::string& path);
-
-private:
-    gDIB dib_;
 };

@@ -147,8 +147,3 @@ bool gTARGA::Save(const std::string& path) {
     return ok;
 }
 
-bool gTARGA::FromBitmap(const QImage& bitmap, const gPalette* palette) { return dib_.FromBitmap(bitmap, palette); }
-bool gTARGA::ToBitmap(QImage& bitmap, gPalette& palette) { return dib_.ToBitmap(bitmap, palette); }
-QSize gTARGA::GetSize() { return dib_.GetSize(); }
-bool gTARGA::PaletteToImage(const gPalette& palette) { return dib_.PaletteToImage(palette); }
-bool gTARGA::PaletteFromImage(gPalette& palette) { return dib_.PaletteFromImage(palette); }

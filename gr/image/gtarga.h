@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "gr/image/gdibcodec.h"
 #include "gr/image/gdib.h"
 #include "gr/image/graster.h"
 
-class gTARGA : public gRaster {
+class gTARGA : public gDIBCodec {
     SYS_DECLARE_DYNAMIC(gTARGA, gRaster)
 
     static constexpr size_t kHeaderSize = 18;
@@ -24,11 +25,6 @@ class gTARGA : public gRaster {
 
     bool Load(const std::string& path) override;
     bool Save(const std::string& path) override;
-    bool FromBitmap(const QImage& bitmap, const gPalette* palette) override;
-    bool ToBitmap(QImage& bitmap, gPalette& palette) override;
-    QSize GetSize() override;
-    bool PaletteToImage(const gPalette& palette) override;
-    bool PaletteFromImage(gPalette& palette) override;
 
     // One packet at source, of which `available` bytes are there: a run
     // byte and one pixel, or one literal pixel. Fills up to kMaxPacket
@@ -44,12 +40,7 @@ class gTARGA : public gRaster {
     // The file Save writes, as bytes; false without a picture.
     bool Encode(std::vector<uint8_t>& out);
 
-    gDIB& GetDIB() { return dib_; }
-
     static bool IsTARGAFile(const std::string& path);
     // The content test on the first 18 bytes of a file.
     static bool IsTARGAHeader(const uint8_t header[kHeaderSize]);
-
-private:
-    gDIB dib_;
 };
