@@ -189,9 +189,7 @@ public:
     // there, as the reader would cut it; the packet writer then sees that the
     // bytes fall short of the size and refuses the packet.
     void Text(const std::string& s) {
-        const void* nul = std::memchr(s.data(), 0, s.size());
-        const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - s.data()) : s.size();
-        Bytes(s.data(), n);
+        Bytes(s.data(), TextLength(s));
         Byte(0);
     }
     void Bytes(const void* p, size_t n) {
@@ -207,6 +205,17 @@ private:
             return false;
         }
         return true;
+    }
+    // Bytes up to the first NUL; names and short texts are the common case,
+    // where a plain loop beats a library call.
+    static size_t TextLength(const std::string& s) {
+        if (s.size() > 32) {
+            const void* nul = std::memchr(s.data(), 0, s.size());
+            return nul ? static_cast<size_t>(static_cast<const char*>(nul) - s.data()) : s.size();
+        }
+        size_t n = 0;
+        while (n < s.size() && s[n] != 0) ++n;
+        return n;
     }
 
     uint8_t* begin_;

@@ -81,10 +81,10 @@ std::unique_ptr<gPrim> TextFrom(gConfig& config, const pGrTextPacket& p, int dx,
     // the first, rather than losing the text.
     if (config.GetFontCount() > 0) config.SetFontIndex(p.Family < config.GetFontCount() ? p.Family : 0);
     config.SetFontHeight(p.Size ? -int(p.Size) : -gConfig::kDefaultFontPixels);
-    config.SetBold((p.Style & 1) != 0);
-    config.SetItalic((p.Style & 2) != 0);
-    config.SetUnderline((p.Style & 4) != 0);
-    config.SetStrikeOut((p.Style & 8) != 0);
+    config.SetBold(p.Style & 1);
+    config.SetItalic(p.Style & 2);
+    config.SetUnderline(p.Style & 4);
+    config.SetStrikeOut(p.Style & 8);
     return std::make_unique<gPrText>(Moved(p.Point, dx, dy), p.Text);
 }
 

@@ -62,8 +62,7 @@ class gConfig : public sysObj {
     int GetPenWidth() const { return penWidth_; }
 
     // Font. Every setter rebuilds the font, also with an unchanged value.
-    // A font index outside the list is refused like a bad palette index, so
-    // a received family unknown here keeps the face in use.
+    // A font index outside the list is refused like a bad palette index.
     void SetFontIndex(int index);
     int GetFontIndex() const { return fontIndex_; }
     // Exact, case-sensitive match; an unknown name changes nothing.

@@ -114,7 +114,7 @@ TEST_F(PacketTest, EveryPrimitiveTravelsAndComesBackWithTheSendersState) {
             EXPECT_EQ(now.height, -23);
             EXPECT_EQ(now.bold, 1);
             EXPECT_EQ(now.italic, 0);
-            EXPECT_EQ(now.underline, 1);
+            EXPECT_EQ(now.underline, 4);  // the style bit as it came
             EXPECT_EQ(now.strikeOut, 0);
         } else {
             // The pencil's dot always travels with width 1.
@@ -285,6 +285,31 @@ TEST_F(PacketTest, ReceivedTextSetsColourAndFont) {
     EXPECT_EQ(config.GetCurrentFontName(), "Arial");
     EXPECT_EQ(config.GetColorIndex(), 12);
     EXPECT_EQ(config.GetTextColor(), config.GetPaletteColor(12));
+}
+
+// Each flag takes its masked style bit as it came; higher bits mean nothing.
+TEST_F(PacketTest, ReceivedTextStyleBitsBecomeTheFlags) {
+    struct {
+        uint8_t style;
+        int bold, italic, underline, strikeOut;
+    } cases[] = {
+        {0x00, 0, 0, 0, 0}, {0x05, 1, 0, 4, 0}, {0x0A, 0, 2, 0, 8},
+        {0x0F, 1, 2, 4, 8}, {0xF2, 0, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        const pGrTextPacket packet("t", c.style, 17, 0, 0, WirePoint(1, 1));
+        std::unique_ptr<gPrim> prim = PrimFromPacket(packet, 0, 0);
+        ASSERT_TRUE(prim);
+        EXPECT_EQ(config.GetBold(), c.bold);
+        EXPECT_EQ(config.GetItalic(), c.italic);
+        EXPECT_EQ(config.GetUnderline(), c.underline);
+        EXPECT_EQ(config.GetStrikeOut(), c.strikeOut);
+        // Sent on, the text carries the same four bits.
+        const auto again = prim->CreatePacket(0);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(dynamic_cast<pGrTextPacket&>(*again).Style, c.style & 0x0F);
+    }
 }
 
 TEST_F(PacketTest, ReceivedPrimitiveDrawsWithTheSendersAttributes) {
