@@ -3,6 +3,7 @@
 // follows when a server drops the line during the protocol-12 handshake.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "protocol/client/pclient.h"
 #include "protocol/packets/pchannel.h"
@@ -81,7 +82,9 @@ int pClient::ProxyConnect(const pServerAttr& target) {
         line += c;
     }
     if (!IsOpen()) return 0;
-    if (line.find("HTTP/1.") == std::string::npos || line.find("200") == std::string::npos) return 0;
+    // The status line is a string: a NUL byte ends it.
+    const std::string_view status(line.c_str());
+    if (status.find("HTTP/1.") == std::string_view::npos || status.find("200") == std::string_view::npos) return 0;
     proxyCrlf_ = !line.empty() && line.back() == '\r';
     skippingProxyHeader_ = true;
     return 1;
@@ -131,24 +134,37 @@ bool pClient::SkipProxyHeader() {
 // The logins
 
 int pClient::Connect(const pServerAttr& target, const char* serverPw, const char* channel, const char* channelPw) {
-    if (!OpenLogin(target, kOwnProtocolVersion)) return 0;
-    server.CopyEndpoint(target);
-    serverPassword = TextOf(serverPw);
-    channelToJoin = TextOf(channel);
-    channelPassword = TextOf(channelPw);
-    return StartHandshake<pConnectPacketHandle>(*this, std::make_unique<pVersionPacket>(kOwnProtocolVersion),
-                                                serverPassword, channelToJoin, channelPassword);
+    // A close that comes while the tunnel is asked for (the proxy hanging
+    // up) is the end of this connect, not of a login: it is handled once
+    // the connect is over, and so after its error 2.
+    EnterDispatch();
+    const int result = [&] {
+        if (!OpenLogin(target, kOwnProtocolVersion)) return 0;
+        server.CopyEndpoint(target);
+        serverPassword = TextOf(serverPw);
+        channelToJoin = TextOf(channel);
+        channelPassword = TextOf(channelPw);
+        return StartHandshake<pConnectPacketHandle>(*this, std::make_unique<pVersionPacket>(kOwnProtocolVersion),
+                                                    serverPassword, channelToJoin, channelPassword);
+    }();
+    LeaveDispatch();
+    return result;
 }
 
 int pClient::Reconnect(const pServerAttr& target, const std::string& serverPw, const std::string& channel,
                        const std::string& channelPw) {
-    ownAttrs.SetVersion(kLegacyOwnVersion);
-    if (!OpenLogin(target, kLegacyPeerVersion)) return 0;
-    server.CopyEndpoint(target);
-    auto user = serverPw.empty() ? std::make_unique<pUserPacket>(ownAttrs)
-                                 : std::make_unique<pUserPacket>(ownAttrs, serverPw.c_str());
-    // Without VERSION: this server would drop the line again.
-    return StartHandshake<pConnectPacketHandle10>(*this, std::move(user), serverPw, channel, channelPw);
+    EnterDispatch();
+    const int result = [&] {
+        ownAttrs.SetVersion(kLegacyOwnVersion);
+        if (!OpenLogin(target, kLegacyPeerVersion)) return 0;
+        server.CopyEndpoint(target);
+        auto user = serverPw.empty() ? std::make_unique<pUserPacket>(ownAttrs)
+                                     : std::make_unique<pUserPacket>(ownAttrs, serverPw.c_str());
+        // Without VERSION: this server would drop the line again.
+        return StartHandshake<pConnectPacketHandle10>(*this, std::move(user), serverPw, channel, channelPw);
+    }();
+    LeaveDispatch();
+    return result;
 }
 
 int pClient::ReconnectWithPassword(const char* password, pConnectPacketHandle10& entry) {

@@ -96,4 +96,31 @@ TEST_F(ProxyTest, ARefusalIsErrorTwoWithNothingQueuedAndTheProxysCloseIsErrorFiv
     }
 }
 
+TEST_F(ProxyTest, TheStatusLineEndsAtANulByte) {
+    proxy.mode = ProxyStandIn::Mode::Refuse;
+    proxy.refusal = std::string("HTTP/1.0 403\0 200", 17);
+    EXPECT_EQ(LoginThroughProxy(), 0);
+    EXPECT_EQ(sink.Count("ReportError"), 1);
+    EXPECT_EQ(sink.calls.back().ToString(), "ReportError(2)");
+}
+
+// A tunnel that fails by the proxy hanging up is still a failed connect:
+// the close is the proxy's and comes after it, never a reason to log in
+// again at the older protocol.
+TEST_F(ProxyTest, AProxyThatHangsUpBeforeItsStatusLineIsErrorTwoThenFiveWithoutAFallback) {
+    proxy.mode = ProxyStandIn::Mode::Hangup;
+    EXPECT_EQ(LoginThroughProxy(), 0);
+    Settle(150);
+    EXPECT_EQ(proxy.ConnectionCount(), 1u);
+    EXPECT_EQ(sink.NamesWithoutBlocking(),
+              (std::vector<std::string>{"OnBusyBegin", "OnBusyEnd", "ReportError", "ReportError", "OnFilesChanged",
+                                        "OnUsersChanged", "OnAdvertListChanged"}));
+    std::vector<std::string> errors;
+    for (const auto& call : sink.calls)
+        if (call.name == "ReportError") errors.push_back(call.ToString());
+    EXPECT_EQ(errors, (std::vector<std::string>{"ReportError(2)", "ReportError(5)"}));
+    EXPECT_EQ(client->CopyState().GetFlags(), 0u);
+    EXPECT_TRUE(client->GetReplyWaits().IsEmpty());
+}
+
 }  // namespace

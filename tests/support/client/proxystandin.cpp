@@ -111,6 +111,7 @@ void ProxyStandIn::Answer(Connection& c) {
         c.client->write(QByteArray::fromStdString(bareStatus));
         OpenTunnel(c);
         break;
+    case Mode::Hangup: c.client->disconnectFromHost(); break;
     }
 }
 

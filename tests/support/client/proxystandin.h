@@ -25,6 +25,7 @@ public:
         Late,      // as Accept, after `lateMs`
         LongLine,  // 1100 bytes without a line feed
         Bare,      // `bareStatus` alone (no header lines), then the tunnel
+        Hangup,    // no answer at all: the connection is closed at once
     };
 
     explicit ProxyStandIn(uint16_t targetPort);
