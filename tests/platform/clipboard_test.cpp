@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "tests/platform/gui_environment.h"
+#include "tests/support/gui_environment.h"
 
 namespace {
 

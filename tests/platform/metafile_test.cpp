@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/platform/gui_environment.h"
+#include "tests/support/gui_environment.h"
 #include "tests/support/metafile_builder.h"
 
 using namespace mftest;

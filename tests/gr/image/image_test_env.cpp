@@ -1,6 +1,6 @@
 #include "tests/gr/image/image_test_env.h"
 
-#include "tests/platform/gui_environment.h"
+#include "tests/support/gui_environment.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <memory>
 
 namespace ktest {
@@ -16,6 +17,8 @@ class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QCoreApplication::instance()) return;
+        // Run by hand too, not only under ctest, which sets it already.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "kestrova_tests";
         static char* argv[] = {name, nullptr};
