@@ -89,10 +89,13 @@ void LogChannel::WriteFloat(float value) {
 
 void LogChannel::WriteLine(const char* text) {
     if (!text || !*text) return;
+    // The prefix's date lookup may change errno before the text's %m.
+    const int error = errno;
     std::string line;
-    ExpandEscapes(line, prefix_.c_str());
-    ExpandEscapes(line, text);
+    ExpandEscapes(line, prefix_.c_str(), error);
+    ExpandEscapes(line, text, error);
     for (LogSink* sink : sinks_) sink->Write(this, line);
+    errno = error;
 }
 
 namespace {
@@ -106,9 +109,8 @@ std::string LocalTimeText(const char* format) {
 }
 }  // namespace
 
-void LogChannel::ExpandEscapes(std::string& output, const char* pattern) const {
+void LogChannel::ExpandEscapes(std::string& output, const char* pattern, int error) const {
     if (!pattern) return;
-    const int savedErrno = errno;
     const char* p = pattern;
     while (*p) {
         const char* pct = std::strchr(p, '%');
@@ -128,7 +130,7 @@ void LogChannel::ExpandEscapes(std::string& output, const char* pattern) const {
         case 'm': {
             char buffer[256];
             // The GNU form returns the text, which may not be the buffer.
-            output += strerror_r(savedErrno, buffer, sizeof buffer);
+            output += strerror_r(error, buffer, sizeof buffer);
             break;
         }
         case 'n': output += name_; break;

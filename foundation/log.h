@@ -37,7 +37,8 @@ public:
     void WriteDouble(double value);
     void WriteFloat(float value);
     void WriteLine(const char* text);
-    void ExpandEscapes(std::string& output, const char* pattern) const;
+    // error is the errno of the line, saved once for all its parts.
+    void ExpandEscapes(std::string& output, const char* pattern, int error) const;
 
     bool HasSinks() const { return !sinks_.empty(); }
     const std::string& GetName() const { return name_; }

@@ -256,6 +256,9 @@ char* MakeTempFileName(const char* directory, const char* prefix, const char* su
     if (!IsSeparator(base.back())) base += '/';
     if (!prefix) prefix = "";
     if (!suffix) suffix = "";
+    // A prefix or suffix must not lead the name out of the directory.
+    for (const char* part : {prefix, suffix})
+        if (std::strchr(part, '/') || std::strchr(part, '\\') || std::strstr(part, "..")) return nullptr;
 
     std::string tried;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {

@@ -154,6 +154,10 @@ bool RemoveFile(const std::string& path);
 // (one atomic rename). Across file systems the file is copied beside
 // `newPath` and renamed onto it, then `oldPath` is removed. `newPath` is
 // never deleted: after a failure it is as it was. True when it was renamed.
+// The file is flushed to disk before the rename and its directory after,
+// so a crash leaves the old file or the new one. A file that replaces
+// another takes its mode and, where the process may, its owner. Every
+// write-beside-then-rename goes through here.
 bool RenameFileReplacing(const std::string& oldPath, const std::string& newPath);
 
 // ---- The user's identity (the registry's logon values) ----

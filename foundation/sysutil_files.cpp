@@ -71,6 +71,35 @@ bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path
 
 namespace {
 
+// The file that is being replaced, when there is one to take after.
+bool StatReplaced(const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The new file takes the mode and, where the process may, the owner of the
+// file it replaces, so that saving over a private file keeps it private.
+// Without the owner the set-id bits are not carried over.
+void TakeAfter(int fd, const struct stat& replaced) {
+    struct stat own;
+    if (::fstat(fd, &own) != 0) return;
+    bool owned = own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid;
+    if (!owned) owned = ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+    if (!owned && own.st_gid != replaced.st_gid) ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    ::fchmod(fd, replaced.st_mode & (owned ? 07777 : 0777));
+}
+
+// Flushes the directory holding `path`, so that a rename in it survives a
+// crash.
+void SyncDirectoryOf(const std::string& path) {
+    std::string dir;
+    SplitPathString(path, &dir, nullptr, nullptr);
+    if (dir.empty()) dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The cross-file-system case of RenameFileReplacing: copy `oldPath` to a new
 // file beside `newPath`, rename that onto `newPath`, then remove `oldPath`.
 bool MoveAcrossFileSystems(const std::string& oldPath, const std::string& newPath) {
@@ -105,7 +134,11 @@ bool MoveAcrossFileSystems(const std::string& oldPath, const std::string& newPat
     }
     ::close(in);
     if (ok) {
-        ::fchmod(out, st.st_mode & 07777);
+        struct stat replaced;
+        if (StatReplaced(newPath, replaced))
+            TakeAfter(out, replaced);
+        else
+            ::fchmod(out, st.st_mode & 07777);
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
         ok = ::fsync(out) == 0;
@@ -116,7 +149,9 @@ bool MoveAcrossFileSystems(const std::string& oldPath, const std::string& newPat
         ::unlink(temp.c_str());
         return false;
     }
+    SyncDirectoryOf(newPath);
     ::unlink(oldPath.c_str());
+    SyncDirectoryOf(oldPath);
     return true;
 }
 
@@ -124,7 +159,25 @@ bool MoveAcrossFileSystems(const std::string& oldPath, const std::string& newPat
 
 bool RenameFileReplacing(const std::string& oldPath, const std::string& newPath) {
     if (oldPath.empty() || newPath.empty()) return false;
-    if (::rename(oldPath.c_str(), newPath.c_str()) == 0) return true;
+    // On disk before it is named, or a crash could leave the name on an
+    // empty file.
+    int fd = ::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st, replaced;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (StatReplaced(newPath, replaced) && (st.st_dev != replaced.st_dev || st.st_ino != replaced.st_ino))
+                TakeAfter(fd, replaced);
+            if (::fsync(fd) != 0) {
+                ::close(fd);
+                return false;
+            }
+        }
+        ::close(fd);
+    }
+    if (::rename(oldPath.c_str(), newPath.c_str()) == 0) {
+        SyncDirectoryOf(newPath);
+        return true;
+    }
     if (errno == EXDEV) return MoveAcrossFileSystems(oldPath, newPath);
     return false;
 }

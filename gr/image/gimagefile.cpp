@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <random>
 
+#include "foundation/sysutil.h"
+
 namespace {
 
 // Opens a regular file for reading; a FIFO or device given by name must
@@ -117,7 +119,7 @@ bool gFileWriter::Commit() {
     bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+    if (ok && RenameFileReplacing(temp_, target_)) {
         temp_.clear();
         return true;
     }

@@ -302,15 +302,80 @@ void GdiContext::CombineClip(const QRegion& rgn, uint32_t mode) {
 }
 
 namespace {
-// A device-space path as a region, cut to the device first so that no
-// coordinate outside it reaches integer conversion or the scan converter.
-QRegion PathRegion(const QPainterPath& devicePath, const QRect& device) {
-    QPainterPath box;
-    box.addRect(QRectF(device).adjusted(-1, -1, 1, 1));
-    QPainterPath cut = devicePath.intersected(box);
-    QRegion r;
-    for (const QPolygonF& poly : cut.toFillPolygons()) r |= QRegion(poly.toPolygon(), devicePath.fillRule());
-    return r;
+// Beyond this many points a path is not made into a region: the scan
+// conversion of one record stays small whatever the path holds.
+constexpr int kMaxRegionPoints = 16384;
+
+// One closed polygon cut to the box, edge by edge, and clamped into it:
+// far-off coordinates lose precision in the cut, and none may reach the
+// integer conversion outside the box.
+QPolygon CutToBox(const QPolygonF& poly, const QRectF& box) {
+    std::vector<QPointF> in(poly.begin(), poly.end()), out;
+    for (int edge = 0; edge < 4 && !in.empty(); ++edge) {
+        auto inside = [&](QPointF p) {
+            switch (edge) {
+                case 0: return p.x() >= box.left();
+                case 1: return p.x() <= box.right();
+                case 2: return p.y() >= box.top();
+                default: return p.y() <= box.bottom();
+            }
+        };
+        // The crossing lies on the edge exactly; only the other coordinate
+        // is interpolated, so a far-off edge along an axis stays exact.
+        auto cross = [&](QPointF a, QPointF b) {
+            const double at = edge == 0 ? box.left() : edge == 1 ? box.right() : edge == 2 ? box.top() : box.bottom();
+            const bool vertical = edge < 2;
+            const double from = vertical ? a.x() : a.y(), to = vertical ? b.x() : b.y();
+            double t = (at - from) / (to - from);
+            if (!std::isfinite(t)) t = 0;
+            t = std::clamp(t, 0.0, 1.0);
+            return vertical ? QPointF(at, a.y() + (b.y() - a.y()) * t) : QPointF(a.x() + (b.x() - a.x()) * t, at);
+        };
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            QPointF a = in[i], b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                out.push_back(a);
+                if (!inside(b)) out.push_back(cross(a, b));
+            } else if (inside(b)) {
+                out.push_back(cross(a, b));
+            }
+        }
+        in.swap(out);
+    }
+    QPolygon result;
+    result.reserve(qsizetype(in.size()));
+    for (QPointF p : in)
+        result << QPoint(int(std::lround(std::clamp(p.x(), box.left(), box.right()))),
+                         int(std::lround(std::clamp(p.y(), box.top(), box.bottom()))));
+    return result;
+}
+
+// A device-space path as a region inside the device. False when the path is
+// unusable (a coordinate not finite, too many points): the record is then
+// ignored.
+bool PathRegion(const QPainterPath& devicePath, const QRect& device, QRegion& out) {
+    const QRectF box = QRectF(device).adjusted(-1, -1, 1, 1);
+    QList<QPolygonF> subpaths = devicePath.toSubpathPolygons();
+    qsizetype points = 0;
+    for (const QPolygonF& poly : subpaths) {
+        points += poly.size();
+        if (points > kMaxRegionPoints) return false;
+        for (QPointF p : poly)
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return false;
+    }
+    // One polygon for all subpaths, each returning to the first point, so
+    // that the fill rule treats them together and the joins cancel out.
+    QPolygon all;
+    for (const QPolygonF& poly : subpaths) {
+        QPolygon cut = CutToBox(poly, box);
+        if (cut.size() < 3) continue;
+        if (!all.isEmpty()) all << all.first();
+        all << cut << cut.first();
+    }
+    if (all.size() > 1) all << all.first();
+    out = all.size() < 3 ? QRegion() : QRegion(all, devicePath.fillRule()) & QRegion(device);
+    return true;
 }
 }  // namespace
 
@@ -319,7 +384,8 @@ void GdiContext::IntersectClipRect(const QRectF& logical) {
     if (!Finite(t)) return;
     QPainterPath p;
     p.addRect(Normal(logical));
-    CombineClip(PathRegion(t.map(p), DeviceRect().boundingRect()), 1);
+    QRegion rgn;
+    if (PathRegion(t.map(p), DeviceRect().boundingRect(), rgn)) CombineClip(rgn, 1);
 }
 
 void GdiContext::ExcludeClipRect(const QRectF& logical) {
@@ -327,7 +393,8 @@ void GdiContext::ExcludeClipRect(const QRectF& logical) {
     if (!Finite(t)) return;
     QPainterPath p;
     p.addRect(Normal(logical));
-    CombineClip(PathRegion(t.map(p), DeviceRect().boundingRect()), 4);
+    QRegion rgn;
+    if (PathRegion(t.map(p), DeviceRect().boundingRect(), rgn)) CombineClip(rgn, 4);
 }
 
 void GdiContext::SelectClipRegion(const QRegion& device, uint32_t mode, bool reset) {
@@ -777,7 +844,8 @@ void GdiContext::SelectClipPath(uint32_t mode) {
     p.setFillRule(s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
     QPainterPath dev = t.map(p);
     dev.setFillRule(p.fillRule());
-    CombineClip(PathRegion(dev, DeviceRect().boundingRect()), mode);
+    QRegion rgn;
+    if (PathRegion(dev, DeviceRect().boundingRect(), rgn)) CombineClip(rgn, mode);
 }
 
 }  // namespace plat::mf

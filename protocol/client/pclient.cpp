@@ -136,7 +136,7 @@ int pClient::ReadFramedPacket() {
     const size_t length = static_cast<size_t>(SignMagnitudeWord().FromBytes(head[0], head[1]).ToUnsigned());
     // Such a length can never frame a packet, and nothing behind it can be
     // trusted to start one.
-    if (length < kPacketHeaderSize) {
+    if (length < kPacketHeaderSize || length > kMaxPacketSize) {
         DisconnectWithError(ClientEventSink::kErrorReceiveFailed);
         return 1;
     }
@@ -291,6 +291,15 @@ void pClient::OnClose() {
         pendingClose_ = true;
         return;
     }
+    // What the server said before it hung up is heard first, so its answer
+    // shows and the rule below sees the state that answer left.
+    const unsigned login = loginGeneration_, line = GetGeneration();
+    auto same = [&] { return login == loginGeneration_ && line == GetGeneration(); };
+    while ((state.IsConnecting() || state.IsConnected()) && same() && IsReadable()) {
+        OnReceive();
+        if (!ReadFramedPacket()) break;
+    }
+    if (!same()) return;
     if (!state.IsConnecting() || peerVersion < kOwnProtocolVersion) {
         DisconnectWithError(ClientEventSink::kErrorServerReset);
         return;

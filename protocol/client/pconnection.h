@@ -171,6 +171,8 @@ class pConnection : public sysObj {
     bool IsBlocking() const { return blocking_ > 0; }
     // The wait period of the open socket; 0 when closed.
     int GetWaitPeriod() const;
+    // Changes whenever the connection is closed.
+    unsigned GetGeneration() const { return generation_; }
 
 private:
     friend class pSocket;

@@ -213,6 +213,7 @@ int pUserPacket::ReadIrc(const std::string& text) {
     if (!line) return 1;
     User = pUserAttrs();
     Password.clear();
+    hasPassword = false;
     std::string nick, user, host, server, realName;
     if (Scan(*line, ":%s USER %s %s %s :%[^\n]", {&nick, &user, &host, &server, &realName}).count == 5) {
         SetFrom(nick);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +64,23 @@ TEST(LogChannel, EscapesAreExpandedInTheFinishedLine) {
     sink.got.clear();
     channel.Printf("%s", "%n");
     EXPECT_EQ(sink.got, (std::vector<std::string>{"Err|Err"}));
+}
+
+TEST(LogChannel, TheErrorEscapeShowsTheErrorOfTheMomentTheLineWasLogged) {
+    // The first date lookup of the process reads the zone file; a missing
+    // one changes errno on the way.
+    ::setenv("TZ", "/nonexistent/kt-zone", 1);
+    Lines sink;
+    LogChannel channel(0, "Err");
+    channel.AddSink(&sink);
+    channel.SetPrefix("%d %t %m: ");
+    errno = EACCES;
+    channel.WriteText("open failed: %m\n");
+    ASSERT_EQ(sink.got.size(), 1u);
+    const std::string reason = std::strerror(EACCES);
+    const std::string& line = sink.got[0];
+    EXPECT_TRUE(line.ends_with(reason + ": open failed: " + reason)) << line;
+    EXPECT_EQ(errno, EACCES);
 }
 
 TEST(LogChannel, ProcessIdEscape) {

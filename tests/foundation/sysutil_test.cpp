@@ -379,6 +379,24 @@ TEST(SysTemp, NameThatDoesNotFitFails) {
     EXPECT_NE(MakeTempFileName(env.Dir().c_str(), "send", ".png", buffer.size(), buffer.data()), nullptr);
 }
 
+TEST(SysTemp, APrefixOrSuffixThatLeavesTheDirectoryIsRefused) {
+    SysTestEnv env;
+    const std::string sub = env.Dir() + "sub";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const struct {
+        const char* prefix;
+        const char* suffix;
+    } cases[] = {{"../x", ""}, {"a/b", ""}, {"a\\b", ""}, {"..", ""}, {"p", "/../s"}, {"p", ".."}, {"p", "x\\"}};
+    char buffer[kSysPathSize];
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeTempFileName(sub.c_str(), c.prefix, c.suffix, sizeof buffer, buffer), nullptr)
+            << c.prefix << " " << c.suffix;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.Dir()), {}), 2) << "only bin/ and sub/";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sub), {}), 0);
+    EXPECT_NE(MakeTempFileName(sub.c_str(), "p.x", ".tmp", sizeof buffer, buffer), nullptr);
+}
+
 TEST(SysTemp, RealCountersChange) {
     EXPECT_NE(SysThreadId(), 0u);
     uint32_t t0 = SysTickCount();
@@ -487,6 +505,38 @@ TEST(SysFile, FailedRenameKeepsTheTarget) {
     EXPECT_FALSE(RenameFileReplacing("", b));
 }
 
+TEST(SysFile, ARenameOverAFileKeepsItsModeAndANewNameKeepsTheFilesOwn) {
+    SysTestEnv env;
+    const struct {
+        const char* what;
+        int targetMode;  // -1: no file there
+        mode_t sourceMode;
+        mode_t expected;
+    } cases[] = {
+        {"over a private file", 0600, 0644, 0600},
+        {"over a shared file", 0644, 0600, 0644},
+        {"over an executable", 0750, 0644, 0750},
+        {"to a new name", -1, 0640, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = env.Dir() + "new", target = env.Dir() + "target";
+        ::unlink(target.c_str());
+        SysTestEnv::WriteFile(source, "new");
+        ASSERT_EQ(::chmod(source.c_str(), c.sourceMode), 0);
+        if (c.targetMode >= 0) {
+            SysTestEnv::WriteFile(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), mode_t(c.targetMode)), 0);
+        }
+        ASSERT_TRUE(RenameFileReplacing(source, target));
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(SysTestEnv::ReadFile(target), "new");
+    }
+}
+
 TEST(SysFile, RenameAcrossFileSystems) {
     SysTestEnv env;
     // /dev/shm is a tmpfs of its own on most systems; skip when it isn't.
@@ -499,12 +549,13 @@ TEST(SysFile, RenameAcrossFileSystems) {
     ::chmod(source.c_str(), 0640);
     std::string target = env.Dir() + "target";
     SysTestEnv::WriteFile(target, "old");
+    ::chmod(target.c_str(), 0600);
     EXPECT_TRUE(RenameFileReplacing(source, target));
     EXPECT_FALSE(IsFile(source));
     EXPECT_EQ(SysTestEnv::ReadFile(target), "moved across");
     struct stat st;
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file's mode";
     // Nothing is left beside the target.
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(env.Dir())) {

@@ -378,4 +378,91 @@ TEST(MetafileBytes, PictureRecordedAndWindowsMetafileConverted) {
     EXPECT_EQ(Render(*converted), Render(*wmf));
 }
 
+// Clip records under transforms that throw coordinates far outside the
+// device: the region is built from the part inside it, so playback stays
+// small and the clip still means what it says.
+TEST(EmfPlay, FarOffClipsAreCutToTheDevice) {
+    const uint32_t huge = Float(1e19f);
+    auto farScale = [huge](Emf& e) { e.Rec(35, {huge, 0, 0, huge, 0, 0}); };
+    auto aroundOrigin = [](Emf& e) { e.Rec(43, {uint32_t(-1), uint32_t(-1), 1, 1}); };
+    struct Case {
+        const char* what;
+        std::function<void(Emf&)> records;
+        bool drawn;
+    } cases[] = {
+        {"intersect with a rectangle around the device",
+         [&](Emf& e) {
+             farScale(e);
+             e.Rec(30, {uint32_t(-1), uint32_t(-1), 1, 1});
+         },
+         true},
+        {"exclude a rectangle around the device",
+         [&](Emf& e) {
+             farScale(e);
+             e.Rec(29, {uint32_t(-1), uint32_t(-1), 1, 1});
+         },
+         false},
+        {"clip path around the device, and",
+         [&](Emf& e) {
+             e.Rec(59, {});
+             aroundOrigin(e);
+             e.Rec(60, {});
+             farScale(e);
+             e.Rec(67, {1});
+         },
+         true},
+        {"clip path around the device, diff",
+         [&](Emf& e) {
+             e.Rec(59, {});
+             aroundOrigin(e);
+             e.Rec(60, {});
+             farScale(e);
+             e.Rec(67, {4});
+         },
+         false},
+        {"clip path with too many points is ignored",
+         [&](Emf& e) {
+             e.Rec(59, {});
+             Bytes poly;
+             for (uint32_t w : {0u, 0u, 0u, 0u, 20000u}) Put32(poly, w);
+             for (int i = 0; i < 20000; ++i) {
+                 Put32(poly, uint32_t(i % 2 ? 1 : 0));
+                 Put32(poly, uint32_t(i / 2));
+             }
+             e.Raw(3, poly);
+             e.Rec(60, {});
+             e.Rec(67, {5});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Emf e = Canvas();
+        c.records(e);
+        e.Rec(36, {0, 0, 0, 0, 0, 0, 1});  // back to the identity
+        e.Rec(39, {3, 0, kBlueRef, 0}).Rec(37, {3}).Rec(43, {60, 60, 90, 90});
+        QImage img = RenderEmf(e.Build());
+        ASSERT_FALSE(img.isNull()) << c.what;
+        EXPECT_EQ(img.pixel(75, 75), c.drawn ? kBlue : kWhite) << c.what;
+    }
+}
+
+// A header, one extreme world transform and one intersect-clip record: the
+// clip once kept coordinates near 1e20 and scan-converted billions of rows.
+const uint8_t kClipOom[] = {
+    0x01, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x3c, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x33, 0x06, 0x00, 0x00, 0x22, 0x04, 0x00, 0x00, 0x20, 0x45, 0x4d, 0x46, 0x00, 0x00, 0x01, 0x00,
+    0x98, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x6c, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0x03, 0x00, 0x00, 0xc0, 0x03, 0x00, 0x00,
+    0xfe, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x00, 0x00, 0x23, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0xf0, 0x00, 0x04, 0x17, 0xa5, 0x00, 0x00, 0xfc,
+    0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x32, 0x00, 0x02, 0x00, 0x14, 0x00, 0x26, 0x00,
+    0x1e, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+};
+
+TEST(EmfPlay, ExtremeTransformClipPlaysInBoundedWork) {
+    EXPECT_FALSE(RenderEmf(Bytes(std::begin(kClipOom), std::end(kClipOom))).isNull());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -166,6 +167,24 @@ TEST(FileWriter, FailedWriteLeavesTargetAndNoSibling) {
     }
     EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{4, 5}));
     EXPECT_FALSE(gFileWriter(dir.File("missing/x.bin")).IsOpen());
+}
+
+TEST(DIBSave, SavingOverAFileKeepsItsModeAndANewFileGetsTheDefault) {
+    TempDir dir;
+    const std::string priv = dir.File("private.bmp"), fresh = dir.File("fresh.bmp");
+    WriteFile(priv, {1});
+    ASSERT_EQ(::chmod(priv.c_str(), 0600), 0);
+    gDIB d;
+    ASSERT_TRUE(d.Create(2, 2, 24));
+    ASSERT_TRUE(d.Save(priv));
+    ASSERT_TRUE(d.Save(fresh));
+    struct stat st;
+    ASSERT_EQ(::stat(priv.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
 TEST(DIBLoad, MalformedFilesFailWithoutABlock) {

@@ -240,6 +240,30 @@ TEST_F(LoginTest, AServerCloseOutsideTheNewerLoginReportsErrorFiveAndDoesNotReco
     }
 }
 
+TEST_F(LoginTest, ARefusalFollowedAtOnceByACloseIsShownBeforeTheResetAndNotRetried) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        LoopServer s;
+        s.script = [](LoopServer::Session& session, const LoopFrame& f) {
+            if (f.Family() != FAMILY_CONTROL || f.Type() != USER) return false;
+            session.Send(pErrPacket(f.Sequencer(), "Nick in use"));
+            session.Close();
+            return true;
+        };
+        RecordingSink events;
+        MemberClient me(&events);
+        ASSERT_EQ(me.Connect(pServerAttr("127.0.0.1", s.Port(), 500), nullptr, nullptr, nullptr), 1);
+        ASSERT_TRUE(PumpUntil({&me}, [&] { return events.Count("ReportError") == 1; }));
+        PumpUntil({&me}, [] { return false; }, 40);
+        EXPECT_EQ(s.SessionCount(), 1u);
+        std::vector<std::string> shown;
+        for (const RecordingSink::Call& call : events.calls)
+            if (call.name == "ShowMessage" || call.name == "ReportError") shown.push_back(call.ToString());
+        EXPECT_EQ(shown, (std::vector<std::string>{"ShowMessage(Nick in use)", "ReportError(5)"}));
+        EXPECT_EQ(me.CopyState().GetFlags(), 0u);
+    }
+}
+
 class LegacyLoginTest : public LoginTest {
 protected:
     void SetUp() override {

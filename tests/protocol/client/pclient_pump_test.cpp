@@ -181,8 +181,9 @@ TEST_F(PumpTest, TheSendQueueGoesOutInItsLevelOrderOneEntryPerPass) {
     EXPECT_EQ(client->Pump(), 0);
 }
 
-TEST_F(PumpTest, ALengthBelowTheHeaderReportsAReceiveErrorAndResets) {
-    for (int length : {0, 9}) {
+TEST_F(PumpTest, ALengthNoPacketCanHaveReportsAReceiveErrorAndResets) {
+    // Below the header, or above the largest packet anyone may send.
+    for (int length : {0, 9, 0x7001, 0x7FFF}) {
         SCOPED_TRACE(length);
         if (!client->IsOpen()) {
             const size_t next = server.SessionCount();
@@ -205,24 +206,11 @@ TEST_F(PumpTest, ALengthBelowTheHeaderReportsAReceiveErrorAndResets) {
     }
 }
 
-TEST_F(PumpTest, TheLargestLengthAHeaderCanSayIsWaitedForNotRefused) {
-    session->SendRaw(RawFrame(FAMILY_CHAT, TEXT, std::vector<uint8_t>(10, 'x'), 6, 0, 0xFFFF));
-    ASSERT_TRUE(WaitBuffered(20));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(client->Pump(), 0);
-    EXPECT_EQ(client->GetBufferedCount(), 20u);
-    EXPECT_TRUE(sink.NamesWithoutBlocking().empty());
-    // The server giving up on it is an ordinary close.
-    session->Close();
-    ASSERT_TRUE(PumpUntil([&] { return sink.Count("ReportError") > 0; }));
-    EXPECT_EQ(sink.NamesWithoutBlocking(), Concat({"ReportError"}, kResetEvents));
-    EXPECT_EQ(sink.calls[sink.calls.size() - 4].ToString(), "ReportError(5)");
-}
-
-TEST_F(PumpTest, AFrameLongerThanTheWriterBlockIsStillFramedAndDispatched) {
-    std::vector<uint8_t> text(0x7001 - kPacketHeaderSize - 1, 'w');
+TEST_F(PumpTest, TheLargestPacketIsFramedAndDispatched) {
+    std::vector<uint8_t> text(0x7000 - kPacketHeaderSize - 1, 'w');
     text.push_back(0);
     const auto frame = RawFrame(FAMILY_CHAT, TEXT, text, 6);
-    ASSERT_EQ(frame.size(), 0x7001u);
+    ASSERT_EQ(frame.size(), 0x7000u);
     session->SendRaw(frame);
     // More than one receive move: the pump's reads pull in the rest.
     ASSERT_TRUE(PumpUntil([&] { return !client->handled.empty(); }));
@@ -266,6 +254,21 @@ TEST_F(PumpTest, AServerCloseDuringADispatchWaitsUntilTheHandlerIsDone) {
     ASSERT_TRUE(PumpUntil([&] { return !client->handled.empty(); }));
     EXPECT_FALSE(reportedInside);
     EXPECT_EQ(sink.NamesWithoutBlocking(), Concat({"ReportError"}, kResetEvents));
+}
+
+TEST_F(PumpTest, FramesThatCameBeforeTheServerClosedAreDispatchedBeforeTheClose) {
+    client->SetState(pClientState::kConnected);
+    int reportedFirst = 0;
+    client->onHandle = [&](pPacket&) { reportedFirst += sink.Count("ReportError"); };
+    session->Send(pTextPacket("one"));
+    session->Send(pTextPacket("two"));
+    session->Close();
+    // Nothing pumps: the close arrives with both frames still unread.
+    ASSERT_TRUE(RunUntil([&] { return sink.Count("ReportError") > 0; }));
+    EXPECT_EQ(client->handled.size(), 2u);
+    EXPECT_EQ(reportedFirst, 0);
+    EXPECT_EQ(sink.NamesWithoutBlocking(), Concat({"ReportError"}, kResetEvents));
+    EXPECT_EQ(sink.calls[sink.calls.size() - 4].ToString(), "ReportError(5)");
 }
 
 TEST_F(PumpTest, TheServerClosingInMidFrameDispatchesNothing) {

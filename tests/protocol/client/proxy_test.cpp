@@ -63,12 +63,14 @@ TEST_F(ProxyTest, ARefusalIsErrorTwoWithNothingQueuedAndTheProxysCloseIsErrorFiv
         ProxyStandIn::Mode mode;
         const char* status;
         bool passes;
+        const char* lastError = "ReportError(5)";
     } cases[] = {
         {ProxyStandIn::Mode::Refuse, "HTTP/1.0 403 Forbidden", false},
         {ProxyStandIn::Mode::Refuse, "HTTP/1.1 407 Proxy Authentication Required", false},
         {ProxyStandIn::Mode::Refuse, "SOCKS 200", false},
-        // 1024 bytes without a line feed are judged as they are.
-        {ProxyStandIn::Mode::LongLine, "", false},
+        // 1024 bytes without a line feed are judged as they are; the rest
+        // of the line then frames as a length no packet can have.
+        {ProxyStandIn::Mode::LongLine, "", false, "ReportError(4)"},
         // The check looks for both texts anywhere in the line.
         {ProxyStandIn::Mode::Refuse, "HTTP/1.1 403 x 200", true},
     };
@@ -92,7 +94,7 @@ TEST_F(ProxyTest, ARefusalIsErrorTwoWithNothingQueuedAndTheProxysCloseIsErrorFiv
         EXPECT_TRUE(me.IsOpen());
         p.CloseAll();
         ASSERT_TRUE(PumpUntil({&me}, [&] { return events.Count("ReportError") == 2; }));
-        EXPECT_EQ(events.calls[events.calls.size() - 4].ToString(), "ReportError(5)");
+        EXPECT_EQ(events.calls[events.calls.size() - 4].ToString(), c.lastError);
     }
 }
 

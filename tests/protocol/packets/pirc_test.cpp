@@ -342,6 +342,15 @@ TEST(IrcReadTest, NickLineStartsFromANewRecord) {
     EXPECT_EQ(Irc(p), ":old NICK new\n");
 }
 
+TEST(IrcReadTest, AUserLineIntoAReusedPacketWritesTheUserForm) {
+    for (pUserPacket p : {pUserPacket(AnnLee(), "pw"), pUserPacket()}) {
+        ASSERT_EQ(p.ReadIrc(":old NICK new\n"), 0);
+        ASSERT_EQ(p.ReadIrc(":ann USER al host.example srv :Ann Lee\n"), 0);
+        EXPECT_FALSE(p.HasPassword());
+        EXPECT_EQ(Irc(p), "NICK ann :1\n:ann USER al  %s :Ann Lee\n");
+    }
+}
+
 // What a packet writes, its own reader takes back.
 const std::function<std::unique_ptr<pPacket>()> kRoundTrips[] = {
     [] { return Named(std::make_unique<pQuitPacket>(), "ann"); },
