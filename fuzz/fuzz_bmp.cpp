@@ -1,38 +1,31 @@
 // Bitmap files from other people: the reader, the conversion to a surface,
 // the pixel accessor and the palette, under the sanitizers.
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "fuzz/fuzzsupport.h"
 #include "gr/image/dibformat.h"
 #include "gr/image/gdib.h"
 
 namespace {
-
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/fuzz_bmp_XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        return std::string(made ? made : "/tmp") + "/input.bmp";
-    }();
-    return path;
+fuzzing::ScratchFile* gFile = nullptr;
 }
 
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::CapPictures();
+    static fuzzing::ScratchFile file("input.bmp");
+    gFile = &file;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The in-memory reader first, then the same bytes through the codec.
     std::vector<uint8_t> block;
     if (dib::ReadBitmapFile(data, size, block)) (void)dib::ToImage(block);
 
-    {
-        std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    if (!gFile->Write(data, size)) return 0;
     gDIB d;
-    if (!d.Load(ScratchFile())) return 0;
+    if (!d.Load(gFile->Path())) return 0;
     QImage bitmap;
     gPalette palette;
     d.ToBitmap(bitmap, palette);

@@ -3,12 +3,11 @@
 // with text enabled.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "fuzz/fuzzsupport.h"
 #include "gr/image/gwmf.h"
 #include "platform/metafile/metafile.h"
 
@@ -17,15 +16,8 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: at exit the toolkit's own globals may already be
-    // gone.
-    static int argc = 1;
-    static char name[] = "fuzz_metafile";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-    SetImageMessageCallback(nullptr);
+    fuzzing::StartGui("fuzz_metafile");
+    fuzzing::CapPictures();
     return 0;
 }
 

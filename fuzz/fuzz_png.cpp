@@ -2,10 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzzsupport.h"
 #include "gr/image/gpng.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetImageMessageCallback(nullptr);
+    fuzzing::CapPictures();
     return 0;
 }
 

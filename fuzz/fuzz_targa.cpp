@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzzsupport.h"
 #include "gr/image/gtarga.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetImageMessageCallback(nullptr);
+    fuzzing::CapPictures();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "gr/image/gdib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "gr/image/dibformat.h"
@@ -14,7 +15,15 @@ namespace {
 // masks and a full colour table.
 constexpr uint64_t kMaxBitmapFileBytes = uint64_t(kMaxImagePixels) * 4 + 4096;
 
+std::atomic<int64_t> gPixelLimit{kMaxImagePixels};
+
 }  // namespace
+
+int64_t GetImagePixelLimit() { return gPixelLimit.load(std::memory_order_relaxed); }
+
+void SetImagePixelLimit(int64_t pixels) {
+    gPixelLimit.store(pixels > 0 && pixels < kMaxImagePixels ? pixels : kMaxImagePixels, std::memory_order_relaxed);
+}
 
 void gDIB::ReplaceBlock(gDIBBlock block) {
     block_ = std::move(block);

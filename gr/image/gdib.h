@@ -18,9 +18,14 @@
 // allocated.
 constexpr int kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = int64_t(64) * 1024 * 1024;
+// The pixel cap in force: kMaxImagePixels, unless a harness that must keep
+// every input quick (a fuzzer) set a lower one; 0 puts the built-in one
+// back.
+int64_t GetImagePixelLimit();
+void SetImagePixelLimit(int64_t pixels);
 inline bool IsImageSizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           width * height <= kMaxImagePixels;
+           width * height <= GetImagePixelLimit();
 }
 
 // The packed block: a 40-byte information header (or a 12-byte core

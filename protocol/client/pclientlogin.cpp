@@ -3,9 +3,9 @@
 // follows when a server drops the line during the protocol-12 handshake.
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "protocol/client/pclient.h"
+#include "protocol/client/pproxyreply.h"
 #include "protocol/packets/pchannel.h"
 #include "protocol/packets/plogin.h"
 
@@ -20,8 +20,6 @@ bool IsPlainHost(const std::string& host) {
         if (c <= ' ' || c == 0x7F) return false;
     return true;
 }
-
-bool IsHeaderText(uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; }
 
 // Queues the login's first request with the entry that carries the rest;
 // the channel password goes only with a channel. The connect's busy unit
@@ -82,51 +80,23 @@ int pClient::ProxyConnect(const pServerAttr& target) {
         line += c;
     }
     if (!IsOpen()) return 0;
-    // The status line is a string: a NUL byte ends it.
-    const std::string_view status(line.c_str());
-    if (status.find("HTTP/1.") == std::string_view::npos || status.find("200") == std::string_view::npos) return 0;
+    if (!ProxyStatusAccepts(line)) return 0;
     proxyCrlf_ = !line.empty() && line.back() == '\r';
     skippingProxyHeader_ = true;
     return 1;
 }
 
-// Header lines are text; a frame never is, because its third byte (the
-// family) is a control character. So the blank line, or the first byte that
-// cannot be header text (a proxy that sent its status line alone), ends the
-// header. A proxy that ends its lines in CR LF must end the header so too,
-// which keeps a 10-byte frame (its first byte is a line feed) from passing
-// for the blank line.
 bool pClient::SkipProxyHeader() {
-    constexpr size_t kLongestLine = 4096;
-    uint8_t peek[kLongestLine];
+    uint8_t peek[4096];
     for (;;) {
         const size_t n = Read(peek, sizeof peek, kReadPeek);
-        if (n == 0) return true;
-        const size_t blank = proxyCrlf_ ? 2 : 1;
-        if (proxyCrlf_ ? peek[0] == '\r' : peek[0] == '\n') {
-            if (n < blank) return true;
-            if (!proxyCrlf_ || peek[1] == '\n') {
-                Read(peek, blank, kReadTake);
-                skippingProxyHeader_ = false;
-                return false;
-            }
+        const ProxyHeaderStep step = ScanProxyHeader(peek, n, sizeof peek, proxyCrlf_);
+        switch (step.kind) {
+        case ProxyHeaderStep::kNeedMore: return true;
+        case ProxyHeaderStep::kLine: Read(peek, step.take, kReadTake); break;
+        case ProxyHeaderStep::kBlank: Read(peek, step.take, kReadTake); [[fallthrough]];
+        case ProxyHeaderStep::kEnd: skippingProxyHeader_ = false; return false;
         }
-        size_t end = 0;
-        while (end < n && peek[end] != '\n') {
-            const bool lineEndNext = peek[end] == '\r' && (end + 1 == n || peek[end + 1] == '\n');
-            if (!IsHeaderText(peek[end]) && !lineEndNext) {
-                skippingProxyHeader_ = false;
-                return false;
-            }
-            ++end;
-        }
-        const bool unfinished = end == n && n < sizeof peek;
-        if (unfinished) return true;
-        if (end == n || (proxyCrlf_ && (end == 0 || peek[end - 1] != '\r'))) {
-            skippingProxyHeader_ = false;
-            return false;
-        }
-        Read(peek, end + 1, kReadTake);
     }
 }
 
