@@ -20,13 +20,7 @@ fuzzing::ScratchFile* gFile = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::StartGui("fuzz_raster_file");
     fuzzing::CapPictures();
-    RegisterFilter(gDIBFilter::GetName(), std::make_unique<gDIBFilter>());
-    RegisterFilter(gWMFFilter::GetName(), std::make_unique<gWMFFilter>());
-    RegisterFilter(gJPEGFilter::GetName(), std::make_unique<gJPEGFilter>());
-    RegisterFilter(gGIFFilter::GetName(), std::make_unique<gGIFFilter>());
-    RegisterFilter(gPNGFilter::GetName(), std::make_unique<gPNGFilter>());
-    RegisterFilter(gTARGAFilter::GetName(), std::make_unique<gTARGAFilter>());
-    RegisterFilter(gPPTFilter::GetName(), std::make_unique<gPPTFilter>());
+    RegisterStandardFilters();
     static fuzzing::ScratchFile file("input");
     gFile = &file;
     return 0;

@@ -30,3 +30,13 @@ std::string gPNGFilter::GetName() { return "PNG"; }
 std::unique_ptr<gRaster> gPNGFilter::CreateRaster() { return std::make_unique<gPNG>(); }
 bool gPNGFilter::IsFormatFile(const std::string& path) { return gPNG::IsPNGFile(path); }
 bool gPNGFilter::IsClipboardFormatAvailable() { return false; }
+
+void RegisterStandardFilters() {
+    RegisterFilter(gDIBFilter::GetName(), std::make_unique<gDIBFilter>());
+    RegisterFilter(gWMFFilter::GetName(), std::make_unique<gWMFFilter>());
+    RegisterFilter(gJPEGFilter::GetName(), std::make_unique<gJPEGFilter>());
+    RegisterFilter(gGIFFilter::GetName(), std::make_unique<gGIFFilter>());
+    RegisterFilter(gPNGFilter::GetName(), std::make_unique<gPNGFilter>());
+    RegisterFilter(gTARGAFilter::GetName(), std::make_unique<gTARGAFilter>());
+    RegisterFilter(gPPTFilter::GetName(), std::make_unique<gPPTFilter>());
+}

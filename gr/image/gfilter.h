@@ -80,6 +80,8 @@ private:
 gFilterTable& GetFilterTable();
 
 void RegisterFilter(const std::string& name, std::unique_ptr<gRasterFilter> filter);
+// Every codec of this library, each under its own name.
+void RegisterStandardFilters();
 bool UnregisterFilter(const std::string& name);
 bool HasFilter(const std::string& name);
 void GetFilterNames(std::vector<std::string>& names);

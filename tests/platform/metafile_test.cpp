@@ -241,7 +241,7 @@ TEST(EmfHeader, ValidatedBeforeUse) {
     Bytes good = Emf(0, 0, 10, 20).Build();
     auto with = [&](size_t at, uint32_t v) {
         Bytes b = good;
-        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
         return b;
     };
     std::optional<Metafile> m = Metafile::FromEmf(good);
@@ -384,7 +384,14 @@ TEST(MetafileBytes, PictureRecordedAndWindowsMetafileConverted) {
 TEST(EmfPlay, FarOffClipsAreCutToTheDevice) {
     const uint32_t huge = Float(1e19f);
     auto farScale = [huge](Emf& e) { e.Rec(35, {huge, 0, 0, huge, 0, 0}); };
-    auto aroundOrigin = [](Emf& e) { e.Rec(43, {uint32_t(-1), uint32_t(-1), 1, 1}); };
+    // A path around the origin, selected as the clip after the scale.
+    auto clipPathAround = [&](uint32_t mode) {
+        return [=](Emf& e) {
+            e.Rec(59, {}).Rec(43, {uint32_t(-1), uint32_t(-1), 1, 1}).Rec(60, {});
+            farScale(e);
+            e.Rec(67, {mode});
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(Emf&)> records;
@@ -402,24 +409,8 @@ TEST(EmfPlay, FarOffClipsAreCutToTheDevice) {
              e.Rec(29, {uint32_t(-1), uint32_t(-1), 1, 1});
          },
          false},
-        {"clip path around the device, and",
-         [&](Emf& e) {
-             e.Rec(59, {});
-             aroundOrigin(e);
-             e.Rec(60, {});
-             farScale(e);
-             e.Rec(67, {1});
-         },
-         true},
-        {"clip path around the device, diff",
-         [&](Emf& e) {
-             e.Rec(59, {});
-             aroundOrigin(e);
-             e.Rec(60, {});
-             farScale(e);
-             e.Rec(67, {4});
-         },
-         false},
+        {"clip path around the device, and", clipPathAround(1), true},
+        {"clip path around the device, diff", clipPathAround(4), false},
         {"clip path with too many points is ignored",
          [&](Emf& e) {
              e.Rec(59, {});

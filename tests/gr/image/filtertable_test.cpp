@@ -52,15 +52,7 @@ protected:
         GetFilterNames(names);
         for (const auto& n : names) UnregisterFilter(n);
     }
-    static void RegisterStandard() {
-        RegisterFilter(gDIBFilter::GetName(), std::make_unique<gDIBFilter>());
-        RegisterFilter(gWMFFilter::GetName(), std::make_unique<gWMFFilter>());
-        RegisterFilter(gJPEGFilter::GetName(), std::make_unique<gJPEGFilter>());
-        RegisterFilter(gGIFFilter::GetName(), std::make_unique<gGIFFilter>());
-        RegisterFilter(gPNGFilter::GetName(), std::make_unique<gPNGFilter>());
-        RegisterFilter(gTARGAFilter::GetName(), std::make_unique<gTARGAFilter>());
-        RegisterFilter(gPPTFilter::GetName(), std::make_unique<gPPTFilter>());
-    }
+    static void RegisterStandard() { RegisterStandardFilters(); }
     static std::vector<std::string> Names() {
         std::vector<std::string> n{"stale"};
         GetFilterNames(n);
