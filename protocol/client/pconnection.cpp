@@ -42,10 +42,12 @@ size_t BufferedSocketReader::Take(uint8_t* out, size_t n) {
 uint8_t* BufferedSocketReader::Reserve(size_t n) {
     if (front_ + count_ + n <= capacity_) return data_.get() + front_ + count_;
     if (count_ + n > capacity_) {
-        auto grown = std::make_unique_for_overwrite<uint8_t[]>(count_ + n);
+        size_t grownCapacity = count_ + n;
+        if (grownCapacity > kGrowthStep) grownCapacity = std::max(grownCapacity, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(grownCapacity);
         if (count_) std::memcpy(grown.get(), GetData(), count_);
         data_ = std::move(grown);
-        capacity_ = count_ + n;
+        capacity_ = grownCapacity;
     } else if (count_) {
         std::memmove(data_.get(), GetData(), count_);
     }

@@ -29,6 +29,8 @@ class BufferedSocketReader : public sysObj {
     SYS_DECLARE_DYNAMIC(BufferedSocketReader, sysObj)
 
     static constexpr size_t kMinCapacity = 512;
+    // Up to the largest packet the buffer grows to exactly what it must hold.
+    static constexpr size_t kGrowthStep = 0x7000;
 
     // The capacity asked for, but at least kMinCapacity.
     explicit BufferedSocketReader(size_t capacity);
@@ -46,8 +48,10 @@ class BufferedSocketReader : public sysObj {
     // As Peek, then drops the copied bytes.
     size_t Take(uint8_t* out, size_t n);
     // Room for n bytes behind the held ones. When the capacity is short the
-    // block is replaced by one of exactly count + n bytes; it never shrinks.
-    // Commit the bytes actually written.
+    // block is replaced by one of exactly count + n bytes, or, once that
+    // passes kGrowthStep, of at least twice the old capacity, so a burst
+    // appended whole costs linear time; it never shrinks. Commit the bytes
+    // actually written.
     uint8_t* Reserve(size_t n);
     void Commit(size_t n);
     void Append(const uint8_t* bytes, size_t n);

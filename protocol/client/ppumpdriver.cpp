@@ -1,5 +1,6 @@
 #include "protocol/client/ppumpdriver.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -24,18 +25,31 @@ void pPumpDriver::Wake() {
     timer_->start();
 }
 
+bool pPumpDriver::MustWait() {
+    if (!client_.IsPumping() && !client_.IsBlocking() && QThread::currentThread()->loopLevel() == outerLevel_)
+        return false;
+    // The end of a blocking call wakes us again; a nested loop does not.
+    if (timer_->interval() != kRetryPeriod) timer_->setInterval(kRetryPeriod);
+    return true;
+}
+
 void pPumpDriver::OnTimer() {
-    if (client_.IsPumping() || client_.IsBlocking() || QThread::currentThread()->loopLevel() != outerLevel_) {
-        // The end of a blocking call wakes us again; a nested loop does not.
-        timer_->setInterval(kRetryPeriod);
-        return;
-    }
-    timer_->setInterval(0);
-    woken_ = false;
-    ++passes_;
-    if (client_.Pump()) {
+    if (MustWait()) return;
+    // Setting the interval restarts the timer, so only when it changes.
+    if (timer_->interval() != 0) timer_->setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 1;; ++n) {
+        woken_ = false;
+        ++passes_;
+        if (!client_.Pump()) {
+            if (!woken_) timer_->stop();
+            return;
+        }
         ++worked_;
-        return;
+        if (n % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kTurnBudgetUs * 1000) return;
+        // A handler may have started a blocking call or a dialog that is
+        // still running further up the stack.
+        if (MustWait()) return;
     }
-    if (!woken_) timer_->stop();
 }
