@@ -331,8 +331,12 @@ size_t pConnection::Read(void* buffer, size_t n, int mode) {
     }
     default: return 0;
     }
-    if (socket_ && socket_->GetPendingCount() != 0) OnReceive();
+    PullPending();
     return delivered;
+}
+
+void pConnection::PullPending() {
+    if (socket_ && socket_->GetPendingCount() != 0) OnReceive();
 }
 
 size_t pConnection::GetBufferedCount() const { return reader_ ? reader_->GetCount() : 0; }
