@@ -25,20 +25,6 @@ BufferedSocketReader::BufferedSocketReader(size_t capacity)
     : data_(std::make_unique_for_overwrite<uint8_t[]>(std::max(capacity, kMinCapacity))),
       capacity_(std::max(capacity, kMinCapacity)) {}
 
-size_t BufferedSocketReader::Peek(uint8_t* out, size_t n) const {
-    const size_t k = std::min(n, count_);
-    if (k) std::memcpy(out, GetData(), k);
-    return k;
-}
-
-size_t BufferedSocketReader::Take(uint8_t* out, size_t n) {
-    const size_t k = Peek(out, n);
-    front_ += k;
-    count_ -= k;
-    if (count_ == 0) front_ = 0;
-    return k;
-}
-
 uint8_t* BufferedSocketReader::Reserve(size_t n) {
     if (front_ + count_ + n <= capacity_) return data_.get() + front_ + count_;
     if (count_ + n > capacity_) {

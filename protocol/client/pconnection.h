@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +45,20 @@ class BufferedSocketReader : public sysObj {
     const uint8_t* GetData() const { return data_.get() + front_; }
 
     // Copies min(n, count) bytes from the front; the buffer is unchanged.
-    size_t Peek(uint8_t* out, size_t n) const;
+    // Inline: the pump peeks and takes once per packet.
+    size_t Peek(uint8_t* out, size_t n) const {
+        const size_t k = n < count_ ? n : count_;
+        if (k) std::memcpy(out, GetData(), k);
+        return k;
+    }
     // As Peek, then drops the copied bytes.
-    size_t Take(uint8_t* out, size_t n);
+    size_t Take(uint8_t* out, size_t n) {
+        const size_t k = Peek(out, n);
+        front_ += k;
+        count_ -= k;
+        if (count_ == 0) front_ = 0;
+        return k;
+    }
     // Room for n bytes behind the held ones. When the capacity is short the
     // block is replaced by one of exactly count + n bytes, or, once that
     // passes kGrowthStep, of at least twice the old capacity, so a burst

@@ -47,9 +47,8 @@ void pPumpDriver::OnTimer() {
             return;
         }
         ++worked_;
+        // What MustWait tests is held only while a call further down the
+        // stack runs, so it cannot change between passes.
         if (n % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kTurnBudgetUs * 1000) return;
-        // A handler may have started a blocking call or a dialog that is
-        // still running further up the stack.
-        if (MustWait()) return;
     }
 }

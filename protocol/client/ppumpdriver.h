@@ -25,7 +25,7 @@ class pPumpDriver : public sysObj {
     static constexpr int kRetryPeriod = 250;
     static constexpr long kTurnBudgetUs = 1000;
     // A clock read costs as much as a small pass.
-    static constexpr int kPassesPerClockRead = 16;
+    static constexpr int kPassesPerClockRead = 64;
     // The level QThread::loopLevel() reports inside the application's main
     // event loop.
     static constexpr int kMainLoopLevel = 1;
