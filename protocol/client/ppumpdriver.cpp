@@ -25,16 +25,12 @@ void pPumpDriver::Wake() {
     timer_->start();
 }
 
-bool pPumpDriver::MustWait() {
-    if (!client_.IsPumping() && !client_.IsBlocking() && QThread::currentThread()->loopLevel() == outerLevel_)
-        return false;
-    // The end of a blocking call wakes us again; a nested loop does not.
-    if (timer_->interval() != kRetryPeriod) timer_->setInterval(kRetryPeriod);
-    return true;
-}
-
 void pPumpDriver::OnTimer() {
-    if (MustWait()) return;
+    if (client_.IsPumping() || client_.IsBlocking() || QThread::currentThread()->loopLevel() != outerLevel_) {
+        // The end of a blocking call wakes us again; a nested loop does not.
+        timer_->setInterval(kRetryPeriod);
+        return;
+    }
     // Setting the interval restarts the timer, so only when it changes.
     if (timer_->interval() != 0) timer_->setInterval(0);
     QElapsedTimer clock;
@@ -47,8 +43,11 @@ void pPumpDriver::OnTimer() {
             return;
         }
         ++worked_;
-        // What MustWait tests is held only while a call further down the
-        // stack runs, so it cannot change between passes.
-        if (n % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kTurnBudgetUs * 1000) return;
+        // What the test above looks at holds only while a call further down
+        // the stack runs, so it cannot change between passes. The clock is
+        // read after passes 1, 2, 4, ... so that slow passes overrun the
+        // budget by at most as much again, then every so many.
+        const bool look = (n & (n - 1)) == 0 || n % kPassesPerClockRead == 0;
+        if (look && clock.nsecsElapsed() >= kTurnBudgetUs * 1000) return;
     }
 }

@@ -44,8 +44,6 @@ class pPumpDriver : public sysObj {
 
 private:
     void OnTimer();
-    // No pass may start now; sets the slow retry.
-    bool MustWait();
 
     pClient& client_;
     int outerLevel_;
