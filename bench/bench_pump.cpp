@@ -237,7 +237,7 @@ void BM_ReaderBurst(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(burst.size()));
 }
-BENCHMARK(BM_ReaderBurst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReaderBurst)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // For scale: the buffer as first written, moving the rest to the front on
 // every take. Quadratic in the burst.
@@ -282,6 +282,6 @@ void BM_CopyBurst(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(burst.size()));
 }
-BENCHMARK(BM_CopyBurst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyBurst)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

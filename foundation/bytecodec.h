@@ -162,27 +162,25 @@ public:
     // Signed value; clamped to what the word can carry.
     void Word(int32_t v) {
         SignMagnitudeWord w(ClampWord(v));
-        if (Need(2)) {
-            *pos_++ = w.LoByte();
-            *pos_++ = w.HighByte();
-        }
+        if (Need(2)) Put2(w.LoByte(), w.HighByte());
     }
     // Unsigned 16-bit quantity (length, count, key).
     void LengthWord(uint32_t u) {
         assert(u <= 0xFFFF);
         SignMagnitudeWord w = EncodeSignMagnitude(u & 0xFFFF);
-        if (Need(2)) {
-            *pos_++ = w.LoByte();
-            *pos_++ = w.HighByte();
-        }
+        if (Need(2)) Put2(w.LoByte(), w.HighByte());
     }
     void Dword(uint32_t v) {
         LittleEndianDword d(v);
         if (Need(4)) {
-            *pos_++ = d.Byte0();
-            *pos_++ = d.Byte1();
-            *pos_++ = d.Byte2();
-            *pos_++ = d.Byte3();
+            // Through a local: a byte store may alias pos_ itself, which
+            // would otherwise be reloaded after every byte.
+            uint8_t* p = pos_;
+            p[0] = d.Byte0();
+            p[1] = d.Byte1();
+            p[2] = d.Byte2();
+            p[3] = d.Byte3();
+            pos_ = p + 4;
         }
     }
     // The bytes of the text and one NUL. A text with a NUL inside is cut
@@ -205,6 +203,12 @@ private:
             return false;
         }
         return true;
+    }
+    void Put2(uint8_t lo, uint8_t hi) {
+        uint8_t* p = pos_;
+        p[0] = lo;
+        p[1] = hi;
+        pos_ = p + 2;
     }
     // Bytes up to the first NUL; names and short texts are the common case,
     // where a plain loop beats a library call.

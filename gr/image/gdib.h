@@ -103,6 +103,9 @@ class gDIBDevice : public sysObj {
     int SetIndex(int x, int y, int index);
     // The low byte of each int is stored; returns the number written.
     int SetIndexRow(int x, int y, int count, const int indices[]);
+    // The stored bytes of row y, blue-green-red or indices, for a codec
+    // that hands rows to a library as they are; null outside the picture.
+    uint8_t* GetRowBits(int y) const { return Inside(0, y) ? Row(y) : nullptr; }
 
 private:
     uint8_t* Row(int y) const;

@@ -143,11 +143,17 @@ bool RunDecode(DecodeRun* run) {
     }
     jpeg_start_decompress(ci);
     if (!StartOutput(run)) return false;
+    // One index or grey level per pixel: the library writes the picture's
+    // own rows.
+    const bool direct = ci->output_components == 1;
     while (ci->output_scanline < ci->output_height) {
         const int y = int(ci->output_scanline);
-        JSAMPROW rowp = run->samples.data();
-        if (jpeg_read_scanlines(ci, &rowp, 1) != 1) return false;
-        StoreRow(run, y);
+        JSAMPROW rowp = direct ? run->device->GetRowBits(y) : run->samples.data();
+        if (!rowp || jpeg_read_scanlines(ci, &rowp, 1) != 1) return false;
+        if (direct)
+            run->dib->ReportRowProgress(y, run->rows, 0, 1, 0, 100);
+        else
+            StoreRow(run, y);
     }
     jpeg_finish_decompress(ci);
     run->dib->ReportProgress(100);
@@ -167,11 +173,20 @@ struct EncodeRun {
     std::vector<JSAMPLE> samples;
 };
 
-void FillRow(EncodeRun* run, int y) {
-    const int w = int(run->row.size());
-    run->device->GetRow(0, y, w, run->row.data());
+// The row as the library takes it: a 24-bit picture's own row, else the
+// colours of its indices.
+JSAMPROW FillRow(EncodeRun* run, int y) {
+    JSAMPROW row = nullptr;
+    if (run->device->GetBitCount() == 24) {
+        row = run->device->GetRowBits(y);
+    } else {
+        const int w = int(run->row.size());
+        run->device->GetRow(0, y, w, run->row.data());
+        ColoursToRgb(run->row.data(), w, run->samples.data());
+        row = run->samples.data();
+    }
     run->dib->ReportRowProgress(y, run->device->GetHeight(), 0, 1, 0, 100);
-    ColoursToRgb(run->row.data(), w, run->samples.data());
+    return row;
 }
 
 bool RunEncode(EncodeRun* run) {
@@ -183,15 +198,14 @@ bool RunEncode(EncodeRun* run) {
     ci->image_width = JDIMENSION(run->device->GetWidth());
     ci->image_height = JDIMENSION(run->device->GetHeight());
     ci->input_components = 3;
-    ci->in_color_space = JCS_RGB;
+    ci->in_color_space = run->device->GetBitCount() == 24 ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(ci);
     ci->data_precision = 8;
     jpeg_set_quality(ci, 75, FALSE);
     ci->write_JFIF_header = TRUE;
     jpeg_start_compress(ci, TRUE);
     while (ci->next_scanline < ci->image_height) {
-        FillRow(run, int(ci->next_scanline));
-        JSAMPROW rowp = run->samples.data();
+        JSAMPROW rowp = FillRow(run, int(ci->next_scanline));
         jpeg_write_scanlines(ci, &rowp, 1);
     }
     jpeg_finish_compress(ci);

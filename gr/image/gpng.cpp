@@ -70,8 +70,6 @@ struct ReadRun {
     int width = 0;
     int height = 0;
     size_t rowBytes = 0;
-    std::vector<uint8_t> pixels;  // one row, or the whole picture when interlaced
-    std::vector<int> values;
 };
 
 void ReadData(png_structp png, png_bytep out, size_t n) {
@@ -94,21 +92,7 @@ bool StartPicture(ReadRun* run) {
         if (n > 0 && MakePalette(palette, n, colours)) run->dib->PaletteToImage(palette);
     }
     run->device.emplace(*run->dib);
-    if (!run->device->IsValid()) return false;
-    run->values.assign(size_t(run->width), 0);
-    return true;
-}
-
-void StoreRow(ReadRun* run, int y, const uint8_t* p) {
-    const int w = run->width;
-    int* v = run->values.data();
-    if (run->palette) {
-        for (int i = 0; i < w; ++i) v[i] = p[i];
-        run->device->SetIndexRow(0, y, w, v);
-    } else {
-        RgbToColours(p, w, v);
-        run->device->SetRow(0, y, w, v);
-    }
+    return run->device->IsValid();
 }
 
 bool RunRead(ReadRun* run) {
@@ -139,6 +123,8 @@ bool RunRead(ReadRun* run) {
             png_set_gray_to_rgb(png);
         }
         if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+        // The picture stores blue first; the rows then go straight in.
+        png_set_bgr(png);
     }
     const int passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(png) : 1;
     png_read_update_info(png, run->info);
@@ -146,24 +132,13 @@ bool RunRead(ReadRun* run) {
     if (run->rowBytes != size_t(w) * (run->palette ? 1 : 3)) return false;
     if (!StartPicture(run)) return false;
 
-    if (passes == 1) {
-        run->pixels.assign(run->rowBytes, 0);
+    // The library writes the picture's own rows; each pass of an
+    // interlaced file fills in more of every row.
+    for (int p = 0; p < passes; ++p)
         for (int y = 0; y < run->height; ++y) {
-            png_read_row(png, run->pixels.data(), nullptr);
-            StoreRow(run, y, run->pixels.data());
-            run->codec->ReportRowProgress(y, run->height, 0, 1, 0, 100);
+            png_read_row(png, run->device->GetRowBits(y), nullptr);
+            run->codec->ReportRowProgress(y, run->height, p, passes, 0, 100);
         }
-    } else {
-        // Each pass fills in more of every row, so the rows are kept
-        // until the last pass.
-        run->pixels.assign(run->rowBytes * size_t(run->height), 0);
-        for (int p = 0; p < passes; ++p)
-            for (int y = 0; y < run->height; ++y) {
-                png_read_row(png, run->pixels.data() + size_t(y) * run->rowBytes, nullptr);
-                run->codec->ReportRowProgress(y, run->height, p, passes, 0, 100);
-            }
-        for (int y = 0; y < run->height; ++y) StoreRow(run, y, run->pixels.data() + size_t(y) * run->rowBytes);
-    }
     png_read_end(png, run->end);
     return true;
 }
@@ -183,18 +158,15 @@ struct WriteRun {
     std::vector<uint8_t> row;
 };
 
-void FillRow(WriteRun* run, int y) {
+// The row as the library takes it: the picture's own indices or
+// blue-green-red bytes, else the colours of an 8-bit picture without a
+// palette.
+const uint8_t* FillRow(WriteRun* run, int y) {
+    if (run->colours > 0 || run->device->GetBitCount() == 24) return run->device->GetRowBits(y);
     const int w = run->device->GetWidth();
-    // Local pointers: byte stores could otherwise alias the vectors.
-    int* v = run->values.data();
-    uint8_t* out = run->row.data();
-    if (run->colours > 0) {
-        run->device->GetIndexRow(0, y, w, v);
-        for (int i = 0; i < w; ++i) out[i] = uint8_t(v[i]);
-    } else {
-        run->device->GetRow(0, y, w, v);
-        ColoursToRgb(v, w, out);
-    }
+    run->device->GetRow(0, y, w, run->values.data());
+    ColoursToRgb(run->values.data(), w, run->row.data());
+    return run->row.data();
 }
 
 bool RunWrite(WriteRun* run) {
@@ -212,9 +184,9 @@ bool RunWrite(WriteRun* run) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (run->colours > 0) png_set_PLTE(png, run->info, run->plte, run->colours);
     png_write_info(png, run->info);
+    if (run->colours == 0 && run->device->GetBitCount() == 24) png_set_bgr(png);
     for (int y = 0; y < h; ++y) {
-        FillRow(run, y);
-        png_write_row(png, run->row.data());
+        png_write_row(png, FillRow(run, y));
         run->codec->ReportRowProgress(y, h, 0, 1, 0, 100);
     }
     png_write_end(png, run->info);

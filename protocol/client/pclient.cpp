@@ -1,9 +1,11 @@
 #include "protocol/client/pclient.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "foundation/bytecodec.h"
 #include "foundation/sysutil.h"
+#include "protocol/packets/pdecode.h"
 #include "protocol/packets/pdraw.h"
 #include "protocol/packets/pfactory.h"
 
@@ -61,6 +63,7 @@ int pPacketQueue::FindSequencer(uint32_t sequencer) const {
 }
 
 bool pPacketQueue::Offer(pPacket& packet) {
+    if (entries_.empty()) return false;
     auto candidate = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->MatchesReply(packet) != 0; });
     if (candidate != entries_.begin() || candidate == entries_.end()) return false;
     std::shared_ptr<pPacketHandleBase> head = *candidate;
@@ -132,7 +135,11 @@ int pClient::ReadIfReadable() { return IsReadable() ? ReadFramedPacket() : 0; }
 int pClient::ReadFramedPacket() {
     if (skippingProxyHeader_ && SkipProxyHeader()) return 0;
     uint8_t head[2];
-    if (Read(head, 2, kReadPeek) < 2) return 0;
+    // The socket is asked for more only when no whole frame is held.
+    if (PeekHeld(head, 2) < 2) {
+        PullPending();
+        if (PeekHeld(head, 2) < 2) return 0;
+    }
     const size_t length = static_cast<size_t>(SignMagnitudeWord().FromBytes(head[0], head[1]).ToUnsigned());
     // Such a length can never frame a packet, and nothing behind it can be
     // trusted to start one.
@@ -140,9 +147,12 @@ int pClient::ReadFramedPacket() {
         DisconnectWithError(ClientEventSink::kErrorReceiveFailed);
         return 1;
     }
-    if (GetBufferedCount() < length) return 0;
-    frame_.resize(length);
-    if (Read(frame_.data(), length, kReadTakeAndBlock) < length) {
+    if (GetBufferedCount() < length) {
+        PullPending();
+        if (GetBufferedCount() < length) return 0;
+    }
+    if (frame_.size() < length) frame_.resize(length);
+    if (TakeHeld(frame_.data(), length) < length) {
         ReportError(ClientEventSink::kErrorReceiveFailed);
         return 0;
     }
@@ -153,8 +163,8 @@ int pClient::ReadFramedPacket() {
 int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
     EnterDispatch();
     int result = 1;
-    if (std::unique_ptr<pPacket> packet = CreatePacketFromFrame(bytes, size, peerVersion);
-        packet && !replyWaits.Offer(*packet)) {
+    std::unique_ptr<pPacket> packet = DecodeFrame(bytes, size);
+    if (packet && !replyWaits.Offer(*packet)) {
         switch (packet->GetFamily()) {
         case FAMILY_CONTROL: result = HandleControlPacket(*packet); break;
         case FAMILY_CHAT: result = HandleChatPacket(*packet); break;
@@ -166,8 +176,21 @@ int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
         default: break;
         }
     }
+    Recycle(std::move(packet));
     LeaveDispatch();
     return result;
+}
+
+std::unique_ptr<pPacket> pClient::DecodeFrame(const uint8_t* bytes, size_t size) {
+    if (PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE)
+        return DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion);
+    return CreatePacketFromFrame(bytes, size, peerVersion);
+}
+
+void pClient::Recycle(std::unique_ptr<pPacket> packet) {
+    // A nested dispatch may have refilled the slot meanwhile.
+    if (packet && !spareMove_ && typeid(*packet) == typeid(pMovePacket))
+        spareMove_.reset(static_cast<pMovePacket*>(packet.release()));
 }
 
 int pClient::SendQueuePump() {

@@ -23,6 +23,7 @@
 #include "protocol/client/pchannel.h"
 #include "protocol/client/pconnection.h"
 #include "protocol/client/ppackethandle.h"
+#include "protocol/packets/pdraw.h"
 #include "protocol/packets/ppacket.h"
 
 class QRect;
@@ -360,12 +361,16 @@ private:
     void Wake() {
         if (wake_) wake_();
     }
+    // Pointer moves come in floods; their packet object is reused.
+    std::unique_ptr<pPacket> DecodeFrame(const uint8_t* bytes, size_t size);
+    void Recycle(std::unique_ptr<pPacket> packet);
 
     std::function<void()> wake_;
     bool pumping_ = false;
     int dispatchDepth_ = 0;
     bool pendingClose_ = false;
     std::vector<uint8_t> frame_;
+    std::unique_ptr<pMovePacket> spareMove_;
     // Changes on every login and every reset, so a login that waited in a
     // blocking call can tell it was superseded.
     unsigned loginGeneration_ = 0;

@@ -25,27 +25,15 @@ BufferedSocketReader::BufferedSocketReader(size_t capacity)
     : data_(std::make_unique_for_overwrite<uint8_t[]>(std::max(capacity, kMinCapacity))),
       capacity_(std::max(capacity, kMinCapacity)) {}
 
-size_t BufferedSocketReader::Peek(uint8_t* out, size_t n) const {
-    const size_t k = std::min(n, count_);
-    if (k) std::memcpy(out, GetData(), k);
-    return k;
-}
-
-size_t BufferedSocketReader::Take(uint8_t* out, size_t n) {
-    const size_t k = Peek(out, n);
-    front_ += k;
-    count_ -= k;
-    if (count_ == 0) front_ = 0;
-    return k;
-}
-
 uint8_t* BufferedSocketReader::Reserve(size_t n) {
     if (front_ + count_ + n <= capacity_) return data_.get() + front_ + count_;
     if (count_ + n > capacity_) {
-        auto grown = std::make_unique_for_overwrite<uint8_t[]>(count_ + n);
+        size_t grownCapacity = count_ + n;
+        if (grownCapacity > kGrowthStep) grownCapacity = std::max(grownCapacity, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(grownCapacity);
         if (count_) std::memcpy(grown.get(), GetData(), count_);
         data_ = std::move(grown);
-        capacity_ = count_ + n;
+        capacity_ = grownCapacity;
     } else if (count_) {
         std::memmove(data_.get(), GetData(), count_);
     }
@@ -329,8 +317,12 @@ size_t pConnection::Read(void* buffer, size_t n, int mode) {
     }
     default: return 0;
     }
-    if (socket_ && socket_->GetPendingCount() != 0) OnReceive();
+    PullPending();
     return delivered;
+}
+
+void pConnection::PullPending() {
+    if (socket_ && socket_->GetPendingCount() != 0) OnReceive();
 }
 
 size_t pConnection::GetBufferedCount() const { return reader_ ? reader_->GetCount() : 0; }

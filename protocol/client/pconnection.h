@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ class BufferedSocketReader : public sysObj {
     SYS_DECLARE_DYNAMIC(BufferedSocketReader, sysObj)
 
     static constexpr size_t kMinCapacity = 512;
+    // Up to the largest packet the buffer grows to exactly what it must hold.
+    static constexpr size_t kGrowthStep = 0x7000;
 
     // The capacity asked for, but at least kMinCapacity.
     explicit BufferedSocketReader(size_t capacity);
@@ -42,12 +45,25 @@ class BufferedSocketReader : public sysObj {
     const uint8_t* GetData() const { return data_.get() + front_; }
 
     // Copies min(n, count) bytes from the front; the buffer is unchanged.
-    size_t Peek(uint8_t* out, size_t n) const;
+    // Inline: the pump peeks and takes once per packet.
+    size_t Peek(uint8_t* out, size_t n) const {
+        const size_t k = n < count_ ? n : count_;
+        if (k) std::memcpy(out, GetData(), k);
+        return k;
+    }
     // As Peek, then drops the copied bytes.
-    size_t Take(uint8_t* out, size_t n);
+    size_t Take(uint8_t* out, size_t n) {
+        const size_t k = Peek(out, n);
+        front_ += k;
+        count_ -= k;
+        if (count_ == 0) front_ = 0;
+        return k;
+    }
     // Room for n bytes behind the held ones. When the capacity is short the
-    // block is replaced by one of exactly count + n bytes; it never shrinks.
-    // Commit the bytes actually written.
+    // block is replaced by one of exactly count + n bytes, or, once that
+    // passes kGrowthStep, of at least twice the old capacity, so a burst
+    // appended whole costs linear time; it never shrinks. Commit the bytes
+    // actually written.
     uint8_t* Reserve(size_t n);
     void Commit(size_t n);
     void Append(const uint8_t* bytes, size_t n);
@@ -159,6 +175,12 @@ class pConnection : public sysObj {
     // for the rest. Returns the bytes delivered; 0 when closed.
     virtual size_t Read(void* buffer, size_t n, int mode);
     virtual size_t GetBufferedCount() const;
+    // Peek and take on the bytes already held, without asking the socket
+    // for more; PullPending does that. 0 when closed.
+    size_t PeekHeld(uint8_t* out, size_t n) const { return reader_ ? reader_->Peek(out, n) : 0; }
+    size_t TakeHeld(uint8_t* out, size_t n) { return reader_ ? reader_->Take(out, n) : 0; }
+    // Moves what the socket holds into the buffer when it holds anything.
+    void PullPending();
     // Moves what the socket holds into the buffer.
     virtual void OnReceive();
     // The peer closed the connection.

@@ -1,5 +1,6 @@
 #include "protocol/client/ppumpdriver.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -30,12 +31,23 @@ void pPumpDriver::OnTimer() {
         timer_->setInterval(kRetryPeriod);
         return;
     }
-    timer_->setInterval(0);
-    woken_ = false;
-    ++passes_;
-    if (client_.Pump()) {
+    // Setting the interval restarts the timer, so only when it changes.
+    if (timer_->interval() != 0) timer_->setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 1;; ++n) {
+        woken_ = false;
+        ++passes_;
+        if (!client_.Pump()) {
+            if (!woken_) timer_->stop();
+            return;
+        }
         ++worked_;
-        return;
+        // What the test above looks at holds only while a call further down
+        // the stack runs, so it cannot change between passes. The clock is
+        // read after passes 1, 2, 4, ... so that slow passes overrun the
+        // budget by at most as much again, then every so many.
+        const bool look = (n & (n - 1)) == 0 || n % kPassesPerClockRead == 0;
+        if (look && clock.nsecsElapsed() >= kTurnBudgetUs * 1000) return;
     }
-    if (!woken_) timer_->stop();
 }

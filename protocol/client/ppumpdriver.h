@@ -1,7 +1,10 @@
 // `pPumpDriver`: gives the client its idle time. A zero-interval timer runs
-// one `pClient::Pump` per pass while passes do work and stops after a pass
-// that did nothing; the client wakes it when bytes arrive, when an entry is
-// queued and when a blocking call ends.
+// `pClient::Pump` passes while they do work and stops after a pass that did
+// nothing; the client wakes it when bytes arrive, when an entry is queued
+// and when a blocking call ends. One timer turn runs passes for at most
+// kTurnBudgetUs, then hands the event loop back, so input and painting keep
+// their turn during a flood while a turn's own cost is shared by many
+// packets.
 //
 // Passes run only from the outer event loop: never inside a blocking call's
 // wait, a modal dialog or a message box (all of which run a nested loop),
@@ -20,6 +23,9 @@ class pPumpDriver : public sysObj {
     SYS_DECLARE_DYNAMIC(pPumpDriver, sysObj)
 
     static constexpr int kRetryPeriod = 250;
+    static constexpr long kTurnBudgetUs = 1000;
+    // A clock read costs as much as a small pass.
+    static constexpr int kPassesPerClockRead = 64;
     // The level QThread::loopLevel() reports inside the application's main
     // event loop.
     static constexpr int kMainLoopLevel = 1;

@@ -1,5 +1,7 @@
 #include "protocol/packets/ppacket.h"
 
+#include <cstring>
+
 #include "foundation/log.h"
 
 namespace {
@@ -111,21 +113,27 @@ size_t pPacket::WriteHeader(uint8_t* buffer, size_t totalLength) const {
     return totalLength;
 }
 
-void pPacket::WriteNames(ByteWriter& out) const {
-    if (hasFrom) out.Text(from);
-    if (hasTo) out.Text(to);
-    if (hasChannel) out.Text(channel);
-}
-
 int pPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
-    const size_t size = static_cast<size_t>(GetSize(version));
+    // The body is sized first only so that a packet too large is refused
+    // before anything is written.
+    const size_t names = GetNamesSize();
+    const size_t size = kPacketHeaderSize + names + GetBodySize(version);
     if (size > capacity || size > kMaxPacketSize) return 0;
-    ByteWriter out(buffer + kPacketHeaderSize, size - kPacketHeaderSize);
-    WriteNames(out);
+    // Names never hold a NUL (every setter and the reader stop at one), so
+    // each goes with its terminator in one copy.
+    uint8_t* at = buffer + kPacketHeaderSize;
+    auto copyName = [&at](const std::string& name) {
+        std::memcpy(at, name.c_str(), name.size() + 1);
+        at += name.size() + 1;
+    };
+    if (hasFrom) copyName(from);
+    if (hasTo) copyName(to);
+    if (hasChannel) copyName(channel);
+    ByteWriter out(at, size - kPacketHeaderSize - names);
     WriteBody(out, version);
     // A body that wrote other than it sized is a fault of its class; refuse
     // rather than send a frame whose length lies.
-    if (!out.ok() || kPacketHeaderSize + out.Offset() != size) return 0;
+    if (!out.ok() || kPacketHeaderSize + names + out.Offset() != size) return 0;
     return static_cast<int>(WriteHeader(buffer, size));
 }
 

@@ -106,7 +106,6 @@ protected:
 
     // Fills bytes 0-9 from the fields; does not store the length.
     size_t WriteHeader(uint8_t* buffer, size_t totalLength) const;
-    void WriteNames(ByteWriter& out) const;
     size_t GetNamesSize() const;
     // Reads the header and the names present; the reader is left at the body.
     bool ReadHeader(ByteReader& in);

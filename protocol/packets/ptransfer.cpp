@@ -1,5 +1,7 @@
 #include "protocol/packets/ptransfer.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "foundation/log.h"
@@ -10,18 +12,36 @@
 
 pBigPacket::pBigPacket() : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel) {}
 
+pBigPacket::pBigPacket(size_t room_) : pBigPacket() { room = room_; }
+
 pBigPacket::pBigPacket(uint32_t id, uint16_t chunkLength, const uint8_t* bytes) : pBigPacket() {
     ID = id;
-    if (bytes) chunk.assign(bytes, bytes + chunkLength);
+    if (bytes) SetChunk(bytes, chunkLength);
+}
+
+pBigPacket::pBigPacket(const pBigPacket& other) : pPacket(other), ID(other.ID) {
+    SetChunk(other.chunk, other.chunkSize);
+}
+
+void pBigPacket::SetChunk(const uint8_t* bytes, size_t n) {
+    if (n <= room) {
+        uint8_t* behind = reinterpret_cast<uint8_t*>(this) + sizeof(pBigPacket);
+        if (n) std::memcpy(behind, bytes, n);
+        chunk = behind;
+    } else {
+        owned.assign(bytes, bytes + n);
+        chunk = owned.data();
+    }
+    chunkSize = n;
 }
 
 std::unique_ptr<pPacket> pBigPacket::Clone() const { return std::make_unique<pBigPacket>(*this); }
 
-size_t pBigPacket::GetBodySize(int) const { return 4 + chunk.size(); }
+size_t pBigPacket::GetBodySize(int) const { return 4 + chunkSize; }
 
 void pBigPacket::WriteBody(ByteWriter& out, int) const {
     out.Dword(ID);
-    out.Bytes(chunk.data(), chunk.size());
+    out.Bytes(chunk, chunkSize);
 }
 
 bool pBigPacket::ReadBody(ByteReader& in, int) {
@@ -33,13 +53,21 @@ bool pBigPacket::ReadBody(ByteReader& in, int) {
     if (!in.ok() || count < 0) return false;
     const uint8_t* bytes = in.Bytes(static_cast<size_t>(count));
     if (!bytes) return false;
-    chunk.assign(bytes, bytes + count);
+    SetChunk(bytes, static_cast<size_t>(count));
     return true;
 }
 
 std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int version) {
     if (!data || PacketFamilyOfBuffer(data, size) != FAMILY_BIG) return nullptr;
-    return DecodePacketAs<pBigPacket>(data, size, version);
+    size_t frame = 0;
+    if (FramePacket(data, size, frame) != FrameStatus::Complete) return nullptr;
+    // The chunk can be no longer than the frame behind the header and the
+    // ID; one allocation holds the packet and that room.
+    const size_t room = frame > kPacketHeaderSize + 4 ? frame - kPacketHeaderSize - 4 : 0;
+    void* block = ::operator new(sizeof(pBigPacket) + room);
+    std::unique_ptr<pBigPacket> packet(::new (block) pBigPacket(room));
+    if (!packet->Decode(data, size, version)) return nullptr;
+    return packet;
 }
 
 // ---------------------------------------------------------------------------

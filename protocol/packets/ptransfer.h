@@ -22,15 +22,20 @@ public:
     pBigPacket();
     // The bytes are copied; a null `bytes` gives no chunk.
     pBigPacket(uint32_t id, uint16_t chunkLength, const uint8_t* bytes);
-    pBigPacket(const pBigPacket& other) = default;
+    pBigPacket(const pBigPacket& other);
+
+    // A received chunk lives in the packet's own allocation, behind the
+    // object; every other packet keeps it in a vector.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
 
     std::unique_ptr<pPacket> Clone() const override;
     const char* GetName() const override { return "BIG_PACKET"; }
 
     uint32_t GetId() const { return ID; }
-    uint16_t GetChunkLength() const { return static_cast<uint16_t>(chunk.size()); }
+    uint16_t GetChunkLength() const { return static_cast<uint16_t>(chunkSize); }
     // Null when the chunk is empty.
-    const uint8_t* GetChunk() const { return chunk.empty() ? nullptr : chunk.data(); }
+    const uint8_t* GetChunk() const { return chunkSize ? chunk : nullptr; }
 
 protected:
     size_t GetBodySize(int version) const override;
@@ -39,8 +44,16 @@ protected:
     bool ReadBody(ByteReader& in, int version) override;
 
 private:
+    friend std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int version);
+    // `room` bytes behind the object are the chunk's.
+    explicit pBigPacket(size_t room);
+    void SetChunk(const uint8_t* bytes, size_t n);
+
     uint32_t ID = 0;
-    std::vector<uint8_t> chunk;
+    const uint8_t* chunk = nullptr;  // into `owned` or the room behind
+    size_t chunkSize = 0;
+    size_t room = 0;
+    std::vector<uint8_t> owned;
 };
 
 // Builds a chunk from one received frame of family 4, whatever its type byte.

@@ -56,6 +56,29 @@ TEST(BufferedSocketReader, GrowsToExactlyWhatIsHeldPlusTheFillAndNeverShrinks) {
     EXPECT_EQ(r.GetCapacity(), 600u);
 }
 
+TEST(BufferedSocketReader, PastTheGrowthStepAWholeBurstGrowsGeometricallyAndKeepsItsOrder) {
+    // A burst appended whole in receive-sized pieces: the capacity at least
+    // doubles on each growth, so there are only a handful of copies.
+    BufferedSocketReader r(pConnection::kReaderCapacity);
+    std::vector<uint8_t> in;
+    size_t growths = 0, last = r.GetCapacity();
+    for (int piece = 0; piece < 64; ++piece) {
+        std::vector<uint8_t> chunk(pConnection::kReceiveChunk);
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 3 + piece);
+        r.Append(chunk.data(), chunk.size());
+        in.insert(in.end(), chunk.begin(), chunk.end());
+        if (r.GetCapacity() != last) {
+            EXPECT_GE(r.GetCapacity(), 2 * last);
+            last = r.GetCapacity();
+            ++growths;
+        }
+    }
+    EXPECT_LE(growths, 6u);
+    std::vector<uint8_t> out(r.GetCount());
+    EXPECT_EQ(r.Take(out.data(), out.size()), in.size());
+    EXPECT_EQ(out, in);
+}
+
 TEST(BufferedSocketReader, KeepsArrivalOrderWhileTakingAndFillingInTurn) {
     // Takes and fills that wrap past the capacity many times over: the
     // bytes must come out exactly as they went in.

@@ -1,5 +1,6 @@
 #include "protocol/client/ppumpdriver.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -98,6 +99,67 @@ TEST_F(DriverTest, NothingIsDispatchedDuringABlockingCallAndItsEndResumesTheWork
     EXPECT_TRUE(client->handled.empty());
     EXPECT_TRUE(WaitHandled(3));
     EXPECT_FALSE(blockingInside);
+}
+
+// During a flood the interface keeps its turn: a timer and a posted event
+// started at the first packet both run long before the last one is handled.
+TEST_F(DriverTest, TimersAndPostedEventsRunDuringAFlood) {
+    constexpr size_t kFlood = 100000;
+    std::vector<uint8_t> all;
+    for (size_t i = 0; i < kFlood; ++i) {
+        const auto f = session->Encode(pMovePacket(static_cast<int>(i % 1000), 3));
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    QObject context;
+    size_t atTimer = 0, atPosted = 0;
+    client->onHandle = [&](pPacket&) {
+        if (client->handled.size() != 1) return;
+        QTimer::singleShot(0, &context, [&] { atTimer = client->handled.size(); });
+        QMetaObject::invokeMethod(&context, [&] { atPosted = client->handled.size(); }, Qt::QueuedConnection);
+    };
+    session->SendRaw(all);
+    ASSERT_TRUE(WaitHandled(kFlood, 30000));
+    EXPECT_GT(atTimer, 0u);
+    EXPECT_LT(atTimer, kFlood);
+    EXPECT_GT(atPosted, 0u);
+    EXPECT_LT(atPosted, kFlood);
+}
+
+// A client that always has work: passes alone must not hold the event loop
+// for longer than a turn's budget.
+class EndlessClient : public pClient {
+public:
+    using pClient::pClient;
+    int Pump() override {
+        if (passes == kPasses) return 0;
+        if (++passes == 1 && onFirstPass) onFirstPass();
+        // A pass that costs about what a handler that paints does.
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.nsecsElapsed() < 2000) {
+        }
+        return 1;
+    }
+    static constexpr long kPasses = 100000;
+    long passes = 0;
+    std::function<void()> onFirstPass;
+};
+
+TEST(DriverBudget, BusyPassesYieldToTimersAndPostedEvents) {
+    RecordingSink sink;
+    EndlessClient client(&sink);
+    QObject context;
+    long atTimer = -1, atPosted = -1;
+    client.onFirstPass = [&] {
+        QTimer::singleShot(0, &context, [&] { atTimer = client.passes; });
+        QMetaObject::invokeMethod(&context, [&] { atPosted = client.passes; }, Qt::QueuedConnection);
+    };
+    pPumpDriver driver(client);
+    RunUntil([&] { return atTimer >= 0 && atPosted >= 0; }, 10000);
+    EXPECT_GE(atTimer, 0);
+    EXPECT_LT(atTimer, EndlessClient::kPasses / 2);
+    EXPECT_GE(atPosted, 0);
+    EXPECT_LT(atPosted, EndlessClient::kPasses / 2);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
 
+#include "protocol/packets/pdecode.h"
 #include "tests/protocol/packets/frame_bytes.h"
 
 using namespace framebytes;
@@ -232,3 +237,37 @@ TEST(DrawCloneTest, ReceivedMoveKeepsCategoryButNotTypeOrLevel) {
 }
 
 }  // namespace
+
+// A pointer packet decoded into a recycled object is indistinguishable from
+// a new one: nothing of its last frame survives, and it takes the next
+// sequence number and the current time.
+TEST(MoveRecycleTest, RecycledPacketIsAsNewAndKeepsItsAllocation) {
+    uint8_t block[64];
+    pMovePacket named(40, -7);
+    named.SetFrom("carol");
+    named.SetTo("dave");
+    std::vector<uint8_t> first(block, block + named.Write(block, sizeof block, 12));
+    pMovePacket bare(-3, 9);
+    std::vector<uint8_t> second(block, block + bare.Write(block, sizeof block, 12));
+
+    std::unique_ptr<pMovePacket> p = DecodePacketInto<pMovePacket>(nullptr, first.data(), first.size(), 12);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetFrom(), "carol");
+    const pMovePacket* storage = p.get();
+    const uint32_t next = PacketSequenceCounter();
+    p = DecodePacketInto(std::move(p), second.data(), second.size(), 12);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p.get(), storage);
+    EXPECT_FALSE(p->HasFrom());
+    EXPECT_FALSE(p->HasTo());
+    EXPECT_EQ(p->GetFrom(), "");
+    EXPECT_EQ(p->GetTo(), "");
+    EXPECT_EQ(p->Point.x, -3);
+    EXPECT_EQ(p->Point.y, 9);
+    EXPECT_EQ(p->GetSequencer(), next);
+    EXPECT_EQ(PacketSequenceCounter(), next + 1);
+    EXPECT_LE(std::abs(p->GetTime() - std::time(nullptr)), 1);
+
+    const std::vector<uint8_t> cut(second.begin(), second.end() - 1);
+    EXPECT_EQ(DecodePacketInto(std::move(p), cut.data(), cut.size(), 12), nullptr);
+}

@@ -220,6 +220,31 @@ TEST(TransferPackets, ChunkIsTakenWhateverTheTypeByteAndCopiedWithItsHeader) {
     EXPECT_EQ(CreateControlPacket(chunk.data(), chunk.size(), 12), nullptr);
 }
 
+// A received chunk is stored with its packet; a copy has its own, so it
+// outlives the packet it came from, and decoding again replaces it whole.
+TEST(TransferPackets, CopiesOfAReceivedChunkOutliveIt) {
+    Bytes chunk(600);
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 13 + 1);
+    const Bytes frame = Encode(pBigPacket(kId, static_cast<uint16_t>(chunk.size()), chunk.data()));
+    Bytes withTail = frame;
+    withTail.insert(withTail.end(), 40, 0xEE);  // bytes behind the frame are not the chunk's
+    auto received = Receive(withTail);
+    ASSERT_NE(received, nullptr);
+    const Bytes sentAgain = Encode(*received);
+    auto copy = received->Clone();
+    received.reset();
+    auto* big = dynamic_cast<pBigPacket*>(copy.get());
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->GetChunkLength(), chunk.size());
+    EXPECT_EQ(Bytes(big->GetChunk(), big->GetChunk() + chunk.size()), chunk);
+    EXPECT_EQ(Encode(*copy), sentAgain);
+    EXPECT_EQ(Bytes(sentAgain.begin() + 10, sentAgain.end()), Bytes(frame.begin() + 10, frame.end()));
+
+    ASSERT_TRUE(big->Decode(Encode(pBigPacket(2, 3, kChunk)).data(), 17, 12));
+    ASSERT_EQ(big->GetChunkLength(), 3);
+    EXPECT_EQ(Bytes(big->GetChunk(), big->GetChunk() + 3), Bytes(kChunk, kChunk + 3));
+}
+
 TEST(TransferPackets, ChunkLongerThanThePacketBufferIsRefused) {
     const size_t fits = kMaxPacketSize - 14;
     Bytes bytes(fits + 1, 0x5A);
