@@ -1,9 +1,11 @@
 #include "gr/inc/gpicture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,14 +83,36 @@ void Report(gProgressCallback progress, uint64_t done, uint64_t total) {
     if (progress && total) progress(int(done * 100 / total));
 }
 
-// Writes the picture as a bitmap file straight into a new gzip file.
+// The file and information headers of a 24-bit bitmap file of w x h, as
+// the bitmap codec writes them.
+bool BitmapFileHeaders(int w, int h, uint8_t headers[dib::kFileHeaderSize + dib::kInfoHeaderSize]) {
+    std::vector<uint8_t> oneRow;
+    if (!IsImageSizeAllowed(w, h) || !dib::CreateBlock(oneRow, w, 1, 24)) return false;
+    const uint64_t pixels = dib::Stride(24, uint64_t(w)) * uint64_t(h);
+    uint8_t* info = headers + dib::kFileHeaderSize;
+    std::memcpy(info, oneRow.data(), dib::kInfoHeaderSize);
+    dib::PutU32(info + 8, uint32_t(h));
+    dib::PutU32(info + 20, uint32_t(pixels));
+    headers[0] = 'B';
+    headers[1] = 'M';
+    dib::PutU32(headers + 2, uint32_t(dib::kFileHeaderSize + dib::kInfoHeaderSize + pixels));
+    dib::PutU32(headers + 6, 0);
+    dib::PutU32(headers + 10, uint32_t(dib::kFileHeaderSize + dib::kInfoHeaderSize));
+    return true;
+}
+
+constexpr size_t kHeadersSize = dib::kFileHeaderSize + dib::kInfoHeaderSize;
+
+// Writes the picture as a 24-bit bitmap file straight into a new gzip
+// file, row by row from the bottom, so no second copy of the frame is made.
 bool WriteSwapFile(const QImage& bitmap, std::string& written, gProgressCallback progress) {
-    gDIB dib;
-    if (!dib.FromBitmap(bitmap, nullptr)) return false;
-    std::vector<uint8_t> block = dib.GetHandle();
-    uint8_t header[dib::kFileHeaderSize];
-    size_t blockBytes = 0;
-    if (!dib::PrepareBitmapFile(block, header, blockBytes)) return false;
+    if (bitmap.isNull()) return false;
+    const QImage src = bitmap.format() == QImage::Format_RGB32 || bitmap.format() == QImage::Format_ARGB32
+                           ? bitmap
+                           : bitmap.convertToFormat(QImage::Format_RGB32);
+    const int w = src.width(), h = src.height();
+    uint8_t headers[kHeadersSize];
+    if (!BitmapFileHeaders(w, h, headers)) return false;
     std::string name;
     int fd = CreateSwapFile(name);
     if (fd < 0) return false;
@@ -98,13 +122,25 @@ bool WriteSwapFile(const QImage& bitmap, std::string& written, gProgressCallback
         RemoveFile(name);
         return false;
     }
-    bool ok = gzwrite(gz, header, sizeof header) == int(sizeof header);
-    const uint64_t total = blockBytes + sizeof header;
-    for (size_t at = 0; ok && at < blockBytes;) {
-        const size_t n = std::min(kChunk, blockBytes - at);
-        ok = gzwrite(gz, block.data() + at, unsigned(n)) == int(n);
-        at += n;
-        Report(progress, at + sizeof header, total);
+    bool ok = gzwrite(gz, headers, sizeof headers) == int(sizeof headers);
+    const size_t stride = size_t(dib::Stride(24, uint64_t(w)));
+    const int rowsPerChunk = int(std::max<size_t>(1, kChunk / stride));
+    std::vector<uint8_t> chunk(stride * size_t(rowsPerChunk), 0);
+    for (int done = 0; ok && done < h;) {
+        const int rows = std::min(rowsPerChunk, h - done);
+        for (int r = 0; r < rows; ++r) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(h - 1 - (done + r)));
+            uint8_t* d = chunk.data() + size_t(r) * stride;
+            for (int x = 0; x < w; ++x, d += 3) {
+                d[0] = uint8_t(qBlue(s[x]));
+                d[1] = uint8_t(qGreen(s[x]));
+                d[2] = uint8_t(qRed(s[x]));
+            }
+        }
+        const size_t n = stride * size_t(rows);
+        ok = gzwrite(gz, chunk.data(), unsigned(n)) == int(n);
+        done += rows;
+        Report(progress, uint64_t(done), uint64_t(h));
     }
     // The close flushes the last compressed bytes: a full disk shows here.
     if (gzclose(gz) != Z_OK) ok = false;
@@ -113,6 +149,49 @@ bool WriteSwapFile(const QImage& bitmap, std::string& written, gProgressCallback
         return false;
     }
     written = name;
+    return true;
+}
+
+// The bitmap files this program writes, read row by row into the surface;
+// false with nothing consumed past the headers when the file is another
+// kind of bitmap.
+bool IsOwnLayout(const uint8_t headers[kHeadersSize], int& w, int& h) {
+    const uint8_t* info = headers + dib::kFileHeaderSize;
+    if (headers[0] != 'B' || headers[1] != 'M' || dib::U32(headers + 10) != kHeadersSize) return false;
+    if (dib::U32(info) != dib::kInfoHeaderSize || dib::U16(info + 12) != 1 || dib::U16(info + 14) != 24 ||
+        dib::U32(info + 16) != dib::kRGB)
+        return false;
+    w = int32_t(dib::U32(info + 4));
+    h = int32_t(dib::U32(info + 8));
+    return IsImageSizeAllowed(w, h);
+}
+
+bool ReadOwnLayout(gzFile gz, int w, int h, QImage& image, uint64_t sourceSize, gProgressCallback progress) {
+    QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return false;
+    const size_t stride = size_t(dib::Stride(24, uint64_t(w)));
+    const int rowsPerChunk = int(std::max<size_t>(1, kChunk / stride));
+    std::vector<uint8_t> chunk(stride * size_t(rowsPerChunk));
+    for (int done = 0; done < h;) {
+        const int rows = std::min(rowsPerChunk, h - done);
+        const size_t n = stride * size_t(rows);
+        if (gzread(gz, chunk.data(), unsigned(n)) != int(n)) return false;
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* s = chunk.data() + size_t(r) * stride;
+            QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(h - 1 - (done + r)));
+            for (int x = 0; x < w; ++x, s += 3) d[x] = qRgb(s[2], s[1], s[0]);
+        }
+        done += rows;
+        Report(progress, std::min<uint64_t>(uint64_t(gzoffset(gz)), sourceSize), sourceSize);
+    }
+    // The rest of the stream is read for its check sum: a damaged file is
+    // refused, not shown half right.
+    while (gzread(gz, chunk.data(), unsigned(chunk.size())) > 0) {
+    }
+    int err = 0;
+    gzerror(gz, &err);
+    if (err != Z_OK || !gzeof(gz)) return false;
+    image = std::move(out);
     return true;
 }
 
@@ -154,10 +233,21 @@ bool ReadSwapFile(const std::string& path, QImage& image, gProgressCallback prog
         return false;
     }
     gzbuffer(gz, kChunk);
+    uint8_t headers[kHeadersSize];
+    const int got = gzread(gz, headers, sizeof headers);
+    int w = 0, h = 0;
+    if (got == int(sizeof headers) && IsOwnLayout(headers, w, h)) {
+        const bool ok = ReadOwnLayout(gz, w, h, image, size, progress);
+        gzclose(gz);
+        return ok;
+    }
+    // Any other bitmap file (handed over from elsewhere): whole, then taken
+    // apart by the bitmap reader.
     std::vector<uint8_t> file;
-    bool ok = ReadAll(gz, file, kMaxSwapBytes, size, progress);
+    bool ok = got >= 0 && ReadAll(gz, file, kMaxSwapBytes, size, progress);
     gzclose(gz);
     if (!ok) return false;
+    file.insert(file.begin(), headers, headers + got);
     std::vector<uint8_t> block;
     if (!dib::ReadBitmapFile(file.data(), file.size(), block)) return false;
     file = {};
@@ -291,7 +381,8 @@ bool gFrameProperty::LoadTemp(gProgressCallback progress) {
     if (swapFile_.empty() || !image_) return false;
     QImage bitmap;
     if (!ReadSwapFile(swapFile_, bitmap, progress)) return false;
-    image_->CopyBitmap(bitmap);
+    // Taken over, not copied: the bitmap is the frame's own now.
+    image_->GetBitmap() = std::move(bitmap);
     image_->UseSystemPalette();
     return true;
 }

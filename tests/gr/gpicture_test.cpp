@@ -85,6 +85,24 @@ TEST_F(PictureTest, SwappedFramesComeBackPixelForPixel) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(PictureTest, SwapFileIsTheBitmapFileTheCodecWritesCompressed) {
+    gMultiFrame frames;
+    frames.AddFrame(ImageOf(Plain(4, 4)), -1);
+    const QImage odd = Patterned(13, 7);  // rows padded to 4 bytes
+    const int b = frames.AddFrame(ImageOf(odd), -1);
+    const std::string unpacked = MakeTempFileNameString(), saved = MakeTempFileNameString();
+    ASSERT_TRUE(GzDecompressFile(frames.GetSwapFileName(b), unpacked, nullptr));
+    gDIB dib;
+    ASSERT_TRUE(dib.FromBitmap(odd, nullptr));
+    ASSERT_TRUE(dib.Save(saved));
+    std::vector<uint8_t> mine, codec;
+    ReadFileBytes(unpacked, mine, 1 << 20);
+    ReadFileBytes(saved, codec, 1 << 20);
+    EXPECT_EQ(mine, codec);
+    RemoveFile(unpacked);
+    RemoveFile(saved);
+}
+
 TEST_F(PictureTest, EveryChangeOfPixelsIsWrittenWhateverTheModifiedFlag) {
     gPicture picture(QSize(50, 40));
     const int a = picture.GetCurrentFrame();
