@@ -118,6 +118,32 @@ void BM_RemoteLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoteLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same with only the frame in use kept in memory, as the plain frame
+// list does: every line swaps the shown frame out and the other one in, and
+// the paint after it the reverse. Ten lines, to keep the run short.
+class OneResidentPicture : public gPicture {
+public:
+    using gPicture::gPicture;
+
+protected:
+    bool KeepResident(int) const override { return false; }
+};
+
+void BM_RemoteLinesWithoutResidentFrame(benchmark::State& state) {
+    OneResidentPicture picture(QSize(kW, kH));
+    const int shown = picture.GetCurrentFrame();
+    const int other = picture.AddFrame(ImageOf(Board(2)), -1);
+    const gPrLine line(QPoint(1, 1), QPoint(700, 300));
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            picture.DrawPrimitive(other, line);
+            benchmark::DoNotOptimize(picture.SelectFrame(shown, nullptr));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_RemoteLinesWithoutResidentFrame)->Unit(benchmark::kMillisecond);
+
 long ResidentKiB() {
     // Freed memory that the allocator still holds is not the picture's.
     ::malloc_trim(0);

@@ -346,6 +346,12 @@ void gEventDrag::OnCancel(const QPoint& point, int flags) {
     RepaintNow();
 }
 
+void gEventDrag::OnLButtonDblClk(const QPoint& point, int flags) {
+    if (!prim_ || prim_->GetCount() == 0) return;
+    gEventPrim::OnLButtonDblClk(point, flags);
+    Activate();
+}
+
 void gEventDrag::OnConfigChange() {
     if (prim_) RepaintAll();
 }

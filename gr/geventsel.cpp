@@ -19,6 +19,17 @@ gSelectionDropHook g_dropHook = nullptr;
 // The 1-pixel border of a rectangle's pixels.
 QRect Border(const QRect& r) { return QRect(r.x(), r.y(), r.width() - 1, r.height() - 1); }
 
+// Writes the edges lo < hi back into a pair of edges, in its own order.
+void PutBack(int& first, int& second, int lo, int hi) {
+    if (second < first) {
+        first = hi;
+        second = lo;
+    } else {
+        first = lo;
+        second = hi;
+    }
+}
+
 }  // namespace
 
 gSelectionDropHook SetSelectionDropHook(gSelectionDropHook hook) {
@@ -74,20 +85,8 @@ void SelectionTracker::AdjustRect(bool stretching, gTrackRect& r) const {
         dy = b.top - n.bottom;
     if (dx == 0 && dy == 0) return;
     n = n.Translated(dx, dy);
-    if (r.right < r.left) {
-        r.left = n.right;
-        r.right = n.left;
-    } else {
-        r.left = n.left;
-        r.right = n.right;
-    }
-    if (r.bottom < r.top) {
-        r.top = n.bottom;
-        r.bottom = n.top;
-    } else {
-        r.top = n.top;
-        r.bottom = n.bottom;
-    }
+    PutBack(r.left, r.right, n.left, n.right);
+    PutBack(r.top, r.bottom, n.top, n.bottom);
 }
 
 // ---- gEventSel ----

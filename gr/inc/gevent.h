@@ -132,6 +132,8 @@ class gEventDrag : public gEventPrim {
     void OnMouseMove(const QPoint& point, int flags) override;
     void OnCancel(const QPoint& point, int flags) override;
     void OnConfigChange() override;
+    // Commits a stroke in progress; the empty ready one stays ready.
+    void OnLButtonDblClk(const QPoint& point, int flags) override;
 };
 
 // Text 11: typed into a line anchored where the user clicked.

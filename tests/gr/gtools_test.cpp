@@ -203,6 +203,7 @@ TEST_F(ToolsTest, PencilCornerCases) {
     Click(QPoint(30, 30));
     Tool().OnLButtonDblClk(QPoint(30, 30), 0);
     EXPECT_EQ(client.packets.size(), 1u);
+    EXPECT_NE(static_cast<gEventPrim&>(Tool()).GetPrim(), nullptr) << "still ready for the next stroke";
 
     // Released outside the frame, the stroke goes on at the next press.
     Tool().OnLButtonDown(QPoint(50, 50), 0);
