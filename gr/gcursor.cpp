@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "gr/inc/gclientlink.h"
+#include "gr/inc/gprim.h"
 
 
 namespace {
@@ -14,8 +15,7 @@ constexpr int kW = gCursor::kArrowWidth;
 constexpr int kHalf = gCursor::kArrowHeight / 2;
 constexpr int kSixth = gCursor::kArrowHeight / 6;
 
-// Names travel as Windows-1252 bytes; Latin-1 covers all but a few.
-QString LabelText(const std::string& label) { return QString::fromLatin1(label.data(), qsizetype(label.size())); }
+QString LabelText(const std::string& label) { return DecodeText(label); }
 }  // namespace
 
 const QFont& gCursor::LabelFont() {
