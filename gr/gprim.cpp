@@ -86,6 +86,8 @@ constexpr char16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+}  // namespace
+
 QString DecodeText(const std::string& text) {
     QString out;
     out.reserve(qsizetype(text.size()));
@@ -93,6 +95,8 @@ QString DecodeText(const std::string& text) {
         out += QChar(c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c));
     return out;
 }
+
+namespace {
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <QRect>
+
 #include "gr/inc/gcolor.h"
 
 class gPrim;
@@ -23,4 +25,8 @@ public:
     // The own user's name and colour, for the own pointer.
     virtual std::string GetNick() const = 0;
     virtual gColor GetColor() const = 0;
+    // Clears a rectangle of the board (picture coordinates, right and bottom
+    // outside) at every member, when the client allows drawing; 1 when it
+    // was queued. A link that cannot clear queues nothing.
+    virtual int SendClearRect(const QRect& rect) { return 0; }
 };

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QString>
 #include <QRect>
 
 #include "foundation/sysobj.h"
@@ -261,6 +262,10 @@ class gPrFill : public gPrim {
 
     void Draw(QPainter& dc, bool rubber) const override;
 };
+
+// Text of the 8-bit code page (Windows-1252), as names and board texts
+// travel, for showing.
+QString DecodeText(const std::string& text);
 
 // The primitive of a received drawing packet, or none. Sets gConfig from
 // the packet first, as the sender had it; values that mean nothing here
