@@ -27,9 +27,10 @@ void LoopServer::NotifyChannel(const std::string& channel, const Session* except
 }
 
 void LoopServer::HandleModeration(Session& session, const LoopFrame&, pPacket& packet) {
-    const std::string nick = packet.GetType() == USER || packet.GetType() == FILE_REMOVE
-                                 ? std::string()
-                                 : static_cast<const pChopPacket&>(packet).GetUserName();
+    const int type = packet.GetType();
+    const bool aboutMember = type == CHOP || type == UNCHOP || type == READ_ONLY || type == READ_WRITE || type == KICK;
+    if (!aboutMember && type != USER && type != FILE_REMOVE) return;
+    const std::string nick = aboutMember ? static_cast<const pChopPacket&>(packet).GetUserName() : std::string();
     Session* target = nick.empty() ? nullptr : FindSession(nick);
     std::unique_ptr<pPacket> notice;
     switch (packet.GetType()) {
