@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gr/inc/gprim.h"
 #include "protocol/client/pclient.h"
 #include "tests/protocol/client/login_fixture.h"
 
@@ -25,6 +26,18 @@ public:
     using pClient::replyWaits;
     using pClient::sendQueue;
     using pClient::state;
+};
+
+// Keeps the points of every primitive it was shown.
+class CapturingSink : public RecordingSink {
+public:
+    std::vector<std::vector<QPoint>> prims;
+    void OnRemotePrimitive(pUser* sender, gPrim* prim, int frame) override {
+        std::vector<QPoint> points;
+        for (int i = 0; prim && i < prim->GetCount(); ++i) points.push_back(prim->GetPoint(i));
+        prims.push_back(std::move(points));
+        RecordingSink::OnRemotePrimitive(sender, prim, frame);
+    }
 };
 
 class ChannelTest : public testing::Test {
@@ -87,6 +100,6 @@ protected:
     }
 
     LoopServer server;
-    RecordingSink aliceSink, bobSink;
+    CapturingSink aliceSink, bobSink;
     std::unique_ptr<OpenClient> alice, bob;
 };
