@@ -14,64 +14,9 @@
 #include "protocol/client/pclient.h"
 #include "protocol/client/ptransferhandle.h"
 #include "protocol/packets/ptransfer.h"
+#include "tests/support/client/nullsink.h"
 
 namespace {
-
-// Says no to every question, so nothing is fetched the stream did not ask for.
-class QuietSink : public ClientEventSink {
-public:
-    void OnBusyBegin() override {}
-    void OnBusyEnd() override {}
-    int AskServerPassword(std::string&) override { return 0; }
-    int AskChannelPassword(std::string&) override { return 0; }
-    void ShowJoinDialog() override {}
-    void OnChannelListChanged() override {}
-    void OnChannelAdded(pChannel*) override {}
-    void OnChannelRemoved(pChannel*) override {}
-    void OnOwnReadOnlyChanged(int) override {}
-    void OnUsersChanged() override {}
-    void OnUserJoined(pUser*) override {}
-    void OnUserLeft(pUser*) override {}
-    void OnUserChanged(pUser*) override {}
-    void OnUserInfo(const char*, pUser*) override {}
-    void OnUserKicked(const std::string&, const std::string&) override {}
-    void OnServerPingReply(long) override {}
-    void OnUserPingReply(long, pUser*) override {}
-    void OnRemotePrimitive(pUser*, gPrim*, int) override {}
-    void OnRemotePointer(pUser*, int, int) override {}
-    void OnChatText(pUser*, const std::string&) override {}
-    void OnRemoteUrl(pUser*, const std::string&) override {}
-    void OnPrivateText(pUser*, const std::string&) override {}
-    void OnClearChat(pUser*) override {}
-    void OnBoardReset() override {}
-    void OnRemoteWipe(pUser*, int) override {}
-    int AskAcceptImage(pUser*, long) override { return 0; }
-    void OnImageReceived(pUser*, const char*, int, int, int) override {}
-    void OnFilesChanged() override {}
-    void OnFileAdded(pFile*) override {}
-    void OnFileRemoved(pFile*) override {}
-    int AskSaveFile(pUser*, long, std::string&, int&) override { return 0; }
-    void OnFileReceived(pUser*, const std::string&, long, int) override {}
-    void OnAdvertListChanged() override {}
-    void Spare1() override {}
-    void Spare2() override {}
-    void OnAdvertReceived(const std::string&, long) override {}
-    void OnTransferStart(pFile*) override {}
-    void OnProgressStart() override {}
-    void OnTransferProgress(pFile*, int) override {}
-    void OnProgress(int) override {}
-    void OnTransferDone(pFile*) override {}
-    void OnProgressDone() override {}
-    void OnUserFound(pUser*) override {}
-    void OnChannelEntered() override {}
-    void OnChannelEnteredExtra() override {}
-    void OnChannelLeftExtra() override {}
-    void ShowMessage(const char*) override {}
-    void ReportError(int) override {}
-    void ReportChannelNotFound(const char*) override {}
-    void OnBlockingBegin() override {}
-    void OnBlockingEnd() override {}
-};
 
 // Reads from its own buffer and writes nowhere: no socket.
 class StreamClient : public pClient {
@@ -124,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QuietSink sink;
+    NullSink sink;
     StreamClient client(&sink, g_advertPath);
     client.Feed(data, size);
     // Each pass takes a frame or writes an entry; a bounded number is plenty.
