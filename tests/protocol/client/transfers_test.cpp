@@ -161,6 +161,15 @@ TEST_F(TransferTest, ALateJoinerFindsTheFileInTheJoinReply) {
     EXPECT_EQ(carol->GetFiles().GetAt(0)->GetSize(), 100u);
 }
 
+TEST_F(TransferTest, ARemovedFileLeavesEveryList) {
+    ASSERT_TRUE(Offer(Pattern(100)));
+    ASSERT_EQ(alice->RemoveFile(OfferedId(), nullptr), 1);
+    ASSERT_TRUE(PumpBoth([&] { return bobSink.Count("OnFileRemoved") == 1 && aliceSink.Count("OnFileRemoved") == 1; }));
+    EXPECT_EQ(bobSink.calls.back().ToString(), "OnFileRemoved(up.bin)");
+    EXPECT_EQ(bob->GetFiles().GetCount(), 0);
+    EXPECT_EQ(alice->GetFiles().GetCount(), 0);
+}
+
 TEST_F(TransferTest, TwoOffersInARowTakeConsecutiveIds) {
     WriteBytes(source, Pattern(10));
     const uint32_t first = pClient::GetTransferCounter();
@@ -215,6 +224,8 @@ struct FaultCase {
     bool lastOnly = false;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
 class TransferFaultTest : public TransferTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(TransferFaultTest, EndsTheTransferWithoutAPartialFile) {
@@ -261,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LessAnnouncedThanSent", [](LoopServer& s) { s.announcedSizeDelta = -100; }, false,
                   {"OnTransferProgress(up.bin,41)", "OnTransferProgress(up.bin,83)", "OnTransferDone(up.bin)"},
                   false}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.what); });
 
 TEST_F(TransferTest, APictureTravelsAndIsDecodedBeforeItIsShown) {
     gImage image;
