@@ -77,8 +77,10 @@ protected:
         std::vector<pClient*> all{alice.get(), bob.get()};
         return RunUntil(
             [&] {
+                // Each client works off what it holds before the next poll.
                 for (pClient* c : all)
-                    if (c) c->Pump();
+                    for (int i = 0; c && i < 1000 && c->Pump(); ++i) {
+                    }
                 return done();
             },
             ms);
