@@ -202,7 +202,7 @@ int pClient::SendQueuePump() {
         sendQueue.Remove(entry);
         return 1;
     }
-    // Only packet entries exist; chunked uploads bring their own kind.
+    if (auto* upload = dynamic_cast<pSendFilePacketHandle*>(head.get())) return SendFileChunk(head, *upload);
     return 0;
 }
 
@@ -266,15 +266,20 @@ bool pClient::IsAllowed(int code) const {
 }
 
 void pClient::ClearChannels() {
+    if (currentChannel) currentChannel->RemoveAllUsers();
     currentChannel = nullptr;
     channels.clear();
 }
 
-// Recordings are not kept by this client yet.
-void pClient::ClearMacros() {}
+void pClient::ClearMacros() {
+    macros.clear();
+    openMacros.clear();
+}
 
 void pClient::ResetSession() {
     ClearChannels();
+    files.Clear();
+    adverts.Clear();
     ClearMacros();
     Close();
     ownAttrs.SetPrivileged(false);
@@ -349,10 +354,3 @@ void pClient::OnBlockingEnd() {
 void pClient::SendPointer(int x, int y) {
     if (IsAllowed(9)) QueuePacket(std::make_unique<pMovePacket>(x, y));
 }
-
-int pClient::HandleChatPacket(pPacket&) { return 1; }
-int pClient::HandleDrawPacket(pPacket&, int, int) { return 1; }
-int pClient::HandleMovePacket(pPacket&, int, int) { return 1; }
-int pClient::HandleBigPacket(pPacket&) { return 1; }
-int pClient::HandleUrlPacket(pPacket&) { return 1; }
-int pClient::HandleMacroPacket(pPacket&, int, int) { return 1; }

@@ -22,13 +22,25 @@
 #include "protocol/client/clienteventsink.h"
 #include "protocol/client/pchannel.h"
 #include "protocol/client/pconnection.h"
+#include "protocol/client/pfilelist.h"
+#include "protocol/client/pmacropackethandle.h"
 #include "protocol/client/ppackethandle.h"
+#include "protocol/client/puser.h"
 #include "protocol/packets/pdraw.h"
 #include "protocol/packets/ppacket.h"
 
+class QPoint;
 class QRect;
+class gImage;
 class pAckJoinPacket;
 class pAckListPacket;
+class pBigPacket;
+class pBigPacketHandle;
+class pBigPacketAck;
+class pItemQueryPacket;
+class pMacroEndPacket;
+class pMacroPlayPacket;
+class pMacroStartPacket;
 
 // Login and membership flags.
 class pClientState : public sysObj {
@@ -188,6 +200,34 @@ class pClient : public pConnection, public gClientLink {
     int SendClearBoard(const QRect* rect);
     int SendClearChat();
 
+    // Transfers. The offers: a local file to the channel, and a picture (or
+    // the displayed whiteboard frame when `image` is null) placed at
+    // `position`; 0 when there is nothing to offer.
+    int SendFile(const char* path, const char* type, const char* subtype);
+    int SendPicture(int ignored, gImage* image, const QPoint& position, int (*progress)(int percent));
+    // Asks the sink where to save, then requests the file; 0 for an id not
+    // listed.
+    int DownloadFile(uint32_t id, int execute);
+    int RemoveFile(uint32_t id, const char* adminPassword);
+    int RequestAdvert(uint32_t id);
+    // The upload of an accepted offer, by the server's id.
+    void QueueFileSend(uint32_t id, const std::string& path, int kind);
+    // Copies the displayed whiteboard frame into the image; the application
+    // sets it, since the picture lives above this library.
+    void SetDisplayedFrameSource(std::function<bool(gImage&)> source) { displayedFrame_ = std::move(source); }
+    // The process-wide counter that numbers offers.
+    static uint32_t GetTransferCounter();
+    const pFileList& GetFiles() const { return files; }
+    pFileList& GetAdverts() { return adverts; }
+    const pFileList& GetAdverts() const { return adverts; }
+    // Chunks of this many bytes at most.
+    static constexpr size_t kChunkSize = 2048;
+    // A macro played inside a macro nests no deeper than this.
+    static constexpr int kMaxMacroDepth = 16;
+    int GetMacroCount() const { return static_cast<int>(macros.size()); }
+    int GetOpenMacroCount() const { return static_cast<int>(openMacros.size()); }
+    const pMacroPacketHandle* GetMacroAt(int index) const;
+
     // The channel of that name, compared without regard to case; null when none.
     pChannel* FindChannel(const char* name) const;
 
@@ -258,6 +298,9 @@ class pClient : public pConnection, public gClientLink {
     bool IsReadOnly() const { return ownAttrs.IsReadOnly(); }
     bool IsPrivileged() const { return ownAttrs.IsPrivileged(); }
     const pUserAttrs& GetOwnAttrs() const { return ownAttrs; }
+    // The own user as a member record, made for one event.
+    std::unique_ptr<pUser> GetOwnUser() const;
+    void SetAudio(int on) { ownAudio = on; }
     // The colour new pointers start with; the application sets it from its
     // settings.
     static gColor GetDefaultColor();
@@ -286,11 +329,21 @@ class pClient : public pConnection, public gClientLink {
     virtual void OnChannelCreated(std::unique_ptr<pChannel> channel);
     virtual void OnChannelDeleted(const std::string& name);
     virtual void OnJoined(const std::string& channel, const pAckJoinPacket& reply);
+    // Null: a copy of the own record.
+    virtual void OnUserJoined(const std::string& channel, const pUserAttrs* record);
     virtual int OnUserLeft(const std::string& nick);
     virtual void OnOperatorChanged(const std::string& nick, int on);
     virtual void OnReadOnlyChanged(const std::string& nick, int on);
     virtual void OnUserInfo(const std::string& nick, const pUserAttrs& record);
     virtual void OnFileRemoved(uint32_t id);
+    virtual void OnItemQuery(const pItemQueryPacket& query);
+    virtual void OnUploadAccepted(const pBigPacketAck& ack);
+    virtual void ReceiveBigChunk(const pBigPacket& chunk);
+    virtual void OnMacroStart(const pMacroStartPacket& packet);
+    virtual void OnMacroEnd(const pMacroEndPacket& packet);
+    virtual void OnMacroPlay(pMacroPlayPacket& packet, int dx, int dy);
+    // 1 when the packet went into its sender's open recording.
+    virtual int RecordMacroPacket(const pPacket& packet);
 
     // Family handlers, one per family 0-6; the result is DispatchPacket's.
     // Families without handling here take the packet and ignore it.
@@ -308,9 +361,9 @@ protected:
     friend class pConnectPacketHandle10;
 
     // The current channel's member of that nick (compared with case), and
-    // whether any member holds privileges. No members are kept here yet.
-    virtual const pUserAttrs* FindMemberAttrs(const std::string& nick) const { return nullptr; }
-    virtual bool HasPrivilegedMember() const { return false; }
+    // whether any member holds privileges.
+    virtual const pUserAttrs* FindMemberAttrs(const std::string& nick) const;
+    virtual bool HasPrivilegedMember() const;
 
     int ReadIfReadable();
     int SendQueuePump();
@@ -343,8 +396,22 @@ protected:
     int busyCount = 0;
     pPacketQueue sendQueue;
     pPacketQueue replyWaits;
+    pFileList files;
+    pFileList adverts;
+    std::vector<std::unique_ptr<pMacroPacketHandle>> macros;
+    std::vector<std::unique_ptr<pMacroPacketHandle>> openMacros;
 
 private:
+    // One chunk of the upload at the head of the send queue.
+    int SendFileChunk(const std::shared_ptr<pPacketHandleBase>& head, pSendFilePacketHandle& entry);
+    // A reception is over, complete or not: the entry goes (with any
+    // partial file) and the progress closes.
+    void EndReception(const pBigPacketHandle& entry);
+    // The member of the current channel sending `packet`, or a stand-in
+    // kept in `temporary`.
+    pUser* SenderOf(const pPacket& packet, std::unique_ptr<pUser>& temporary) const;
+    // Common start of the chat, drawing and pointer handlers.
+    bool TakesChannelTraffic() const { return IsAllowed(11) && currentChannel; }
     // Steps 1-3 of every login: reset, connect, tunnel. 1 when open; 0 after
     // error 2, or quietly when a reset or another login ran meanwhile.
     int OpenLogin(const pServerAttr& server, int version);
@@ -379,4 +446,9 @@ private:
     bool skippingProxyHeader_ = false;
     bool proxyCrlf_ = false;
     std::unique_ptr<uint8_t[]> writeBlock_;
+    std::function<bool(gImage&)> displayedFrame_;
+    // How deep macro playback is nested right now.
+    int macroDepth_ = 0;
+    // Records dispatched by the outermost playback running.
+    long macroPlayed_ = 0;
 };

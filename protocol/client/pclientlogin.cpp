@@ -190,11 +190,11 @@ int pLoginPacketHandle::Finish() {
     return 1;
 }
 
-int pLoginPacketHandle::OnUserAccepted(const pAckUserPacket&) {
+int pLoginPacketHandle::OnUserAccepted(const pAckUserPacket& reply) {
     pClient& c = Client();
     c.state.Clear(pClientState::kConnecting);
     c.state.Set(pClientState::kConnected);
-    // The advertisements the reply lists are taken up with the transfers.
+    for (const KTAdvInfo& ad : reply.GetAds()) c.adverts.Add(std::make_unique<pAdv>(ad));
     if (channel_.empty()) {
         if (c.sink) {
             c.sink->OnAdvertListChanged();

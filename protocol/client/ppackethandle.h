@@ -55,16 +55,36 @@ private:
 };
 
 // A send-queue entry for a chunked upload. It stays at the head of the
-// queue until its last chunk has gone; the chunks come with the transfers.
+// queue until its last chunk has gone, one chunk per pass.
 class pSendFilePacketHandle : public pPacketHandleBase {
     SYS_DECLARE_DYNAMIC(pSendFilePacketHandle, pPacketHandleBase)
 
+    enum Kind { kPicture = 0, kSharedFile = 1 };
+
     pSendFilePacketHandle() = default;
+    pSendFilePacketHandle(int kind, std::string path, uint32_t id) : kind_(kind), path_(std::move(path)), id_(id) {}
 
     int GetFamily() const override { return FAMILY_BIG; }
     int GetType() const override { return 0; }
     uint32_t GetSequencer() const override { return 0; }
     int GetLevel() const override { return 4; }
+
+    int GetKind() const { return kind_; }
+    const std::string& GetPath() const { return path_; }
+    uint32_t GetId() const { return id_; }
+    uint16_t GetChunk() const { return chunk_; }
+    uint64_t GetOffset() const { return offset_; }
+    void SetNext(uint16_t chunk, uint64_t offset) {
+        chunk_ = chunk;
+        offset_ = offset;
+    }
+
+private:
+    int kind_ = kPicture;
+    std::string path_;
+    uint32_t id_ = 0;
+    uint16_t chunk_ = 0;
+    uint64_t offset_ = 0;
 };
 
 // A reply-wait entry: remembers the request it waits for. The login entries

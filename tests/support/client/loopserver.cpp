@@ -224,7 +224,9 @@ void LoopServer::HandleFrame(Session& session, const LoopFrame& frame) {
     case FAMILY_CHAT:
     case FAMILY_DRAW:
     case FAMILY_MOVE:
-    case FAMILY_URL: Relay(session, frame); break;
+    case FAMILY_URL:
+    case FAMILY_MACRO: Relay(session, frame); break;
+    case FAMILY_BIG: HandleChunk(session, frame); break;
     default: break;
     }
 }
@@ -260,6 +262,7 @@ void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
         auto* user = static_cast<pUserPacket*>(packet.get());
         if (session.loggedIn_) {
             Reply(session, pAckPacket(seq));
+            HandleModeration(session, frame, *packet);
             break;
         }
         if (!session.sawVersion_ && announceServerInfo) Reply(session, pAckServerInfoPacket(0, &serverInfo));
@@ -279,7 +282,16 @@ void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
     case READ_ONLY:
     case READ_WRITE:
     case KICK:
-    case FILE_REMOVE: Reply(session, pAckPacket(seq)); break;
+    case FILE_REMOVE:
+        Reply(session, pAckPacket(seq));
+        HandleModeration(session, frame, *packet);
+        break;
+    case WATCH:
+    case FILE_QUERY:
+    case IMAGE_QUERY:
+    case BIG_PACKET_ACK:
+    case ADV_ACK:
+    case ACK: HandleOffer(session, frame, *packet); break;
     case LIST:
     case JOIN:
     case LEAVE:
@@ -325,7 +337,11 @@ void LoopServer::HandleChannelRequest(Session& session, const LoopFrame& frame, 
         std::vector<pUserAttrs> members;
         for (auto& s : sessions_)
             if (s->open_ && s->channel_ == session.channel_) members.push_back(s->user_);
-        Reply(session, pAckJoinPacket(seq, std::move(members), {}));
+        std::vector<KTFileInfo> files;
+        for (const auto& item : items_)
+            if (item->complete && item->type == FILE_QUERY && item->channel == session.channel_)
+                files.push_back(static_cast<const KTFileInfo&>(*item->record));
+        Reply(session, pAckJoinPacket(seq, std::move(members), std::move(files)));
         pJoinPacket notice(session.channel_.c_str(), "", &session.user_);
         Notify(session, notice);
         break;

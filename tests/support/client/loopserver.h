@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -174,6 +175,35 @@ public:
     // true means the frame is handled.
     std::function<bool(Session&, const LoopFrame&)> script;
 
+    // Transfers. Offers are acknowledged with ids from `nextItemId`; an
+    // uploaded file is offered to the channel and listed to later joiners,
+    // an uploaded picture offered to the members present; a member who asks
+    // gets the bytes in chunks, one per acknowledgement. Advertisement
+    // pictures are handed out by id from `advertBytes`.
+    struct StoredItem {
+        uint32_t id = 0;
+        int type = 0;  // FILE_QUERY or IMAGE_QUERY
+        std::string channel;
+        std::string owner;
+        std::unique_ptr<KTItemInfo> record;
+        std::vector<uint8_t> bytes;
+        bool complete = false;
+    };
+    uint32_t nextItemId = 0x100;
+    std::map<uint32_t, std::vector<uint8_t>> advertBytes;
+    const StoredItem* FindItem(uint32_t id) const;
+    size_t ItemCount() const { return items_.size(); }
+    // Chunks of this size at most go out.
+    size_t chunkSize = 2048;
+    // Fault hooks of the transfers (-1: off): close an uploader after this
+    // many of its chunks; close a downloader after this many chunks were
+    // sent to it; send one chunk more than the item holds; announce the
+    // item to others with its size changed by this much.
+    int closeUploadAfterChunks = -1;
+    int closeDownloadAfterChunks = -1;
+    bool sendExtraChunk = false;
+    int announcedSizeDelta = 0;
+
 private:
     void OnNewConnection();
     void HandleFrame(Session& session, const LoopFrame& frame);
@@ -187,6 +217,32 @@ private:
     pChannelDesc* FindChannel(const std::string& name);
     void HandleChannelRequest(Session& session, const LoopFrame& frame, pPacket& packet);
     void Notify(const Session& from, pPacket& notice);
+    // To every member of the sender's channel but the sender.
+    void NotifyChannel(const std::string& channel, const Session* except, pPacket& notice);
+    Session* FindSession(const std::string& nick);
+    // Offers, chunks, requests for items and the acknowledgements of chunks.
+    void HandleOffer(Session& session, const LoopFrame& frame, pPacket& packet);
+    void HandleChunk(Session& session, const LoopFrame& frame);
+    void HandleItemRequest(Session& session, pPacket& packet);
+    void HandleChunkAck(Session& session, uint32_t acked);
+    void AnnounceItem(const StoredItem& item, Session* to);
+    // Notices of moderation and of a changed user record.
+    void HandleModeration(Session& session, const LoopFrame& frame, pPacket& packet);
+
+    struct Download {
+        const std::vector<uint8_t>* bytes = nullptr;
+        uint32_t id = 0;
+        size_t offset = 0;
+        int sent = 0;
+        uint32_t lastSequencer = 0;
+        bool extraSent = false;
+        std::string from;
+    };
+    void SendNextChunk(Session& session, Download& download);
+    std::vector<std::unique_ptr<StoredItem>> items_;
+    std::map<int, StoredItem*> uploads_;  // by session id: the item being uploaded
+    std::map<int, int> uploadChunks_;
+    std::map<int, std::vector<Download>> downloads_;
 
     std::unique_ptr<QTcpServer> listener_;
     std::vector<std::unique_ptr<Session>> sessions_;

@@ -1,10 +1,17 @@
 #include "tests/support/client/recordingsink.h"
 
+#include "protocol/client/pchannel.h"
+#include "protocol/client/pfilelist.h"
+#include "protocol/client/puser.h"
+
 #include <algorithm>
 
 namespace {
-// Records are still opaque here: only whether one was passed.
-std::string Rec(const void* record) { return record ? "rec" : "null"; }
+// Records show as the name they are known by.
+std::string Rec(const pUser* user) { return user ? user->GetNick() : "null"; }
+std::string Rec(const pFile* file) { return file ? file->GetName() : "null"; }
+std::string Rec(const pChannel* channel) { return channel ? channel->GetName() : "null"; }
+std::string Rec(const gPrim* prim) { return prim ? "prim" : "null"; }
 std::string Text(const char* text) { return text ? text : "(null)"; }
 }  // namespace
 

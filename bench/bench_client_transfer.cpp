@@ -1,0 +1,240 @@
+// The client's transfers and record handling: a 50 MB file up to the
+// loopback server and down to another member, against a bare QTcpSocket
+// moving the same bytes; applying a join reply with a full packet of member
+// records; received drawing packets from the socket to primitives drawn.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QImage>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "gr/inc/gprim.h"
+#include "protocol/client/pclient.h"
+#include "protocol/client/ppumpdriver.h"
+#include "protocol/packets/pchannel.h"
+#include "protocol/packets/pdraw.h"
+#include "tests/support/client/loopserver.h"
+#include "tests/support/client/recordingsink.h"
+
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "bench_client_transfer";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+constexpr size_t kFileBytes = 50u << 20;
+
+long MaxRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The clients pump from the idle driver, as in the application.
+bool PumpAll(std::initializer_list<pClient*> clients, const std::function<bool()>& done, int ms) {
+    std::vector<std::unique_ptr<pPumpDriver>> drivers;
+    for (pClient* c : clients) drivers.push_back(std::make_unique<pPumpDriver>(*c));
+    return RunUntil(done, ms);
+}
+
+std::unique_ptr<pClient> Joined(LoopServer& server, const char* nick, ClientEventSink& sink,
+                                std::initializer_list<pClient*> others) {
+    auto c = std::make_unique<pClient>(&sink);
+    c->SetNick(nick);
+    c->Connect(pServerAttr("127.0.0.1", server.Port()), nullptr, "lobby", nullptr);
+    pClient* raw = c.get();
+    RunUntil(
+        [&] {
+            raw->Pump();
+            for (pClient* o : others) o->Pump();
+            return raw->CopyState().IsJoined();
+        },
+        5000);
+    return c;
+}
+
+// The file up from alice and down to bob, each leg timed.
+void BM_FileUpAndDown(benchmark::State& state) {
+    EnsureApp();
+    QTemporaryDir dir;
+    const std::string source = dir.filePath("up.bin").toStdString();
+    const std::string target = dir.filePath("down.bin").toStdString();
+    {
+        std::vector<char> bytes(kFileBytes);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 11));
+        std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (auto _ : state) {
+        LoopServer server;
+        pChannelDesc lobby;
+        lobby.Name = StringItem("lobby");
+        lobby.Txt = lobby.Graph = lobby.Cursors = 1;
+        server.channels.push_back(lobby);
+        RecordingSink aliceSink, bobSink;
+        bobSink.answer = 1;
+        bobSink.savePathAnswer = target;
+        auto alice = Joined(server, "alice", aliceSink, {});
+        auto bob = Joined(server, "bob", bobSink, {alice.get()});
+        const long rssBefore = MaxRssKb();
+
+        QElapsedTimer clock;
+        clock.start();
+        alice->SendFile(source.c_str(), "", "");
+        PumpAll({alice.get(), bob.get()}, [&] { return bob->GetFiles().GetCount() == 1; }, 600000);
+        const double up = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+        aliceSink.Clear();
+        bobSink.Clear();
+        clock.restart();
+        bob->DownloadFile(bob->GetFiles().GetAt(0)->GetId(), 0);
+        PumpAll({alice.get(), bob.get()}, [&] { return bobSink.Count("OnTransferDone") == 1; }, 600000);
+        const double down = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(up + down);
+        state.counters["up_MBps"] = static_cast<double>(kFileBytes) / up / 1e6;
+        state.counters["down_MBps"] = static_cast<double>(kFileBytes) / down / 1e6;
+        // The server holds the whole file itself; the clients stream it.
+        state.counters["rss_growth_MB"] = static_cast<double>(MaxRssKb() - rssBefore) / 1024.0;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
+}
+BENCHMARK(BM_FileUpAndDown)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes twice over a bare loopback connection, in 64 KiB writes.
+void BM_BareSocketSameBytes(benchmark::State& state) {
+    EnsureApp();
+    std::vector<char> block(64 * 1024, 'x');
+    for (auto _ : state) {
+        QTcpServer listener;
+        listener.listen(QHostAddress::LocalHost, 0);
+        QTcpSocket sender;
+        sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
+        QTcpSocket* receiver = listener.nextPendingConnection();
+        QElapsedTimer clock;
+        clock.start();
+        size_t got = 0, sent = 0;
+        QObject::connect(receiver, &QTcpSocket::readyRead, [&] { got += static_cast<size_t>(receiver->readAll().size()); });
+        while (got < 2 * kFileBytes) {
+            if (sent < 2 * kFileBytes && sender.bytesToWrite() < 1 << 20) {
+                sender.write(block.data(), static_cast<qint64>(block.size()));
+                sent += block.size();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
+}
+BENCHMARK(BM_BareSocketSameBytes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Reaches the join reply and the own leave without a server.
+class JoinClient : public pClient {
+public:
+    using pClient::pClient;
+    void Prepare() {
+        state.Set(pClientState::kConnected);
+        pChannelDesc lobby;
+        lobby.Name = StringItem("lobby");
+        channels.push_back(std::make_unique<pChannel>(lobby));
+    }
+    using pClient::OnJoined;
+};
+
+void BM_ApplyJoinReply(benchmark::State& state) {
+    EnsureApp();
+    std::vector<pUserAttrs> members;
+    for (int i = 0;; ++i) {
+        pUserAttrs u;
+        u.SetNick("member" + std::to_string(i) + "_nick_");
+        u.SetRealName("Real Name Of Member " + std::to_string(i));
+        u.SetEmail("member" + std::to_string(i) + "@example.org");
+        u.SetClientTypeText("client 12.0");
+        u.SetReceiveGraphics(true);
+        u.SetVersion(12);
+        members.push_back(u);
+        if (static_cast<size_t>(pAckJoinPacket(1, members, {}).GetSize(12)) > pClient::kWriteBlockSize - 200) {
+            members.pop_back();
+            break;
+        }
+    }
+    const pAckJoinPacket reply(1, members, {});
+    RecordingSink sink;
+    JoinClient client(nullptr);
+    client.SetNick("alice");
+    client.Prepare();
+    for (auto _ : state) {
+        client.OnJoined("lobby", reply);
+        state.PauseTiming();
+        client.OnUserLeft("alice");
+        state.ResumeTiming();
+    }
+    state.counters["members"] = static_cast<double>(members.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size()));
+}
+BENCHMARK(BM_ApplyJoinReply)->Unit(benchmark::kMicrosecond);
+
+// Draws every primitive it is given on a board.
+class DrawingSink : public RecordingSink {
+public:
+    DrawingSink() : board(800, 600, QImage::Format_RGB32) { board.fill(Qt::white); }
+    void OnRemotePrimitive(pUser*, gPrim* prim, int) override {
+        QPainter painter(&board);
+        prim->Draw(painter, false);
+        ++drawn;
+    }
+    QImage board;
+    long drawn = 0;
+};
+
+void BM_ReceivedDrawingToPrimitivesDrawn(benchmark::State& state) {
+    EnsureApp();
+    constexpr long kPackets = 10000;
+    LoopServer server;
+    pChannelDesc lobby;
+    lobby.Name = StringItem("lobby");
+    lobby.Txt = lobby.Graph = lobby.Cursors = 1;
+    server.channels.push_back(lobby);
+    DrawingSink sink;
+    RecordingSink otherSink;
+    auto alice = Joined(server, "alice", sink, {});
+    auto bob = Joined(server, "bob", otherSink, {alice.get()});
+    // bob's lines as the server relays them to alice.
+    std::vector<uint8_t> burst;
+    for (long i = 0; i < kPackets; ++i) {
+        pLinePacket line(static_cast<uint8_t>(i % 16), 1, 0, WirePoint(static_cast<int>(i % 800), 10),
+                         WirePoint(static_cast<int>((i * 7) % 800), 590));
+        line.SetFrom("bob");
+        uint8_t block[128];
+        const int n = line.Write(block, sizeof block, 12);
+        burst.insert(burst.end(), block, block + n);
+    }
+    LoopServer::Session* toAlice = nullptr;
+    for (size_t i = 0; i < server.SessionCount(); ++i)
+        if (server.SessionAt(i)->Nick() == "alice") toAlice = server.SessionAt(i);
+    for (auto _ : state) {
+        sink.drawn = 0;
+        toAlice->SendRaw(burst);
+        PumpAll({alice.get()}, [&] { return sink.drawn == kPackets; }, 60000);
+    }
+    state.SetItemsProcessed(state.iterations() * kPackets);
+}
+BENCHMARK(BM_ReceivedDrawingToPrimitivesDrawn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
