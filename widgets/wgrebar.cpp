@@ -1,5 +1,6 @@
 #include "widgets/wgrebar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -21,7 +22,13 @@ bool wgReBar::AddBar(QWidget* child, const QString& text, const QImage& bitmap, 
         bar->addWidget(image);
     }
     if (!text.isEmpty()) bar->addWidget(new QLabel(text, bar));
-    bar->addWidget(child);
+    // The tool bar owns what it holds; a holder of ours keeps the child
+    // ours, so removing the band can hand it back alive.
+    auto* holder = new QWidget(bar);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    bar->addWidget(holder);
     child->show();
     frame_->addToolBar(Qt::TopToolBarArea, bar);
     bands_.push_back({child, bar});
