@@ -44,16 +44,6 @@ wgGrid::~wgGrid() {
     delete header_;
 }
 
-bool wgGrid::Create(unsigned style, const wgRect& rect, QWidget* parent, int id) {
-    if (!(style & LBS_OWNERDRAWVARIABLE)) style |= LBS_OWNERDRAWFIXED;
-    SetStyle(style);
-    setParent(parent);
-    setGeometry(rect.ToQRect());
-    id_ = id;
-    show();
-    return true;
-}
-
 // ---- columns
 
 int wgGrid::AddColumn(const wgColumnHeader& column) {
@@ -114,8 +104,9 @@ int wgGrid::ButtonWidth(int column) const {
 void wgGrid::AddHeaderButton(int column) {
     if (!header_ || column < 0 || column >= GetColumnCount()) return;
     header_->InsertButton(column, columns_[size_t(column)].title, ButtonWidth(column), headerHeight_ - 1);
-    // The former last button loses its stretch.
-    if (column > 0) UpdateHeaderButton(column - 1);
+    // The former last button loses its stretch; the ones after it follow.
+    if (column == GetColumnCount() - 1 && column > 0)
+        for (int i = column - 1; i < GetColumnCount(); ++i) UpdateHeaderButton(i);
 }
 
 void wgGrid::UpdateHeaderButton(int column) {

@@ -42,7 +42,6 @@ public:
     explicit wgGrid(QWidget* parent = nullptr, unsigned style = LBS_OWNERDRAWFIXED);
     ~wgGrid() override;
 
-    bool Create(unsigned style, const wgRect& rect, QWidget* parent, int id);
     void SetFlags(unsigned flags) { flags_ = flags; }
     unsigned GetFlags() const { return flags_; }
     // For columns that sort with the grid's own function.
@@ -101,5 +100,4 @@ private:
     wgGridHeader* header_ = nullptr;
     int headerHeight_ = 0;
     wgCompareFunc compare_ = nullptr;
-    int id_ = 0;
 };

@@ -6,16 +6,6 @@ wgItemListBox::wgItemListBox(QWidget* parent, unsigned style) : wgListCore(paren
 
 wgItemListBox::~wgItemListBox() { RemoveAllItems(); }
 
-bool wgItemListBox::Create(unsigned style, const wgRect& rect, QWidget* parent, int id) {
-    if (!(style & LBS_OWNERDRAWVARIABLE)) style |= LBS_OWNERDRAWFIXED;
-    SetStyle(style);
-    setParent(parent);
-    setGeometry(rect.ToQRect());
-    id_ = id;
-    show();
-    return true;
-}
-
 int wgItemListBox::AddItem(const wgItem& item) { return InsertItem(-1, item); }
 
 int wgItemListBox::InsertItem(int row, const wgItem& item) {

@@ -17,9 +17,6 @@ public:
     explicit wgItemListBox(QWidget* parent = nullptr, unsigned style = LBS_OWNERDRAWFIXED);
     ~wgItemListBox() override;
 
-    // Fixed heights unless variable heights are asked for.
-    bool Create(unsigned style, const wgRect& rect, QWidget* parent, int id);
-
     virtual void SetFlags(unsigned flags) { flags_ = flags; }
     virtual unsigned GetFlags() const { return flags_; }
     virtual int AddItem(const wgItem& item);
@@ -34,13 +31,10 @@ public:
     virtual void RecalcItemSizes();
     virtual void UpdateItemSize(int row, const wgItem& item);
 
-    int GetId() const { return id_; }
-
 protected:
     void DrawItem(const wgDrawItem& request) override;
     int CompareItem(int a, int b) const override;
 
 private:
     unsigned flags_ = 0;
-    int id_ = 0;
 };

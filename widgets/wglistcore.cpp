@@ -19,6 +19,16 @@ wgListCore::wgListCore(QWidget* parent, unsigned style) : QAbstractScrollArea(pa
     UpdateScrollBars();
 }
 
+bool wgListCore::Create(unsigned style, const wgRect& rect, QWidget* parent, int id) {
+    if (!(style & LBS_OWNERDRAWVARIABLE)) style |= LBS_OWNERDRAWFIXED;
+    SetStyle(style);
+    setParent(parent);
+    setGeometry(rect.ToQRect());
+    id_ = id;
+    show();
+    return true;
+}
+
 void wgListCore::SetStyle(unsigned style) {
     style_ = style;
     UpdateScrollBars();

@@ -30,6 +30,9 @@ public:
 
     unsigned GetStyle() const { return style_; }
     void SetStyle(unsigned style);
+    // Fixed heights unless variable heights are asked for; placed and shown.
+    bool Create(unsigned style, const wgRect& rect, QWidget* parent, int id);
+    int GetId() const { return id_; }
 
     int GetCount() const { return int(rows_.size()); }
     // -1 appends. The index, or LB_ERR when out of range.
@@ -115,4 +118,5 @@ private:
     int caret_ = -1;
     int anchor_ = -1;
     int lastHPos_ = 0;
+    int id_ = 0;
 };

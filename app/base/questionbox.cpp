@@ -25,29 +25,14 @@ QuestionBox::QuestionBox(int templateId, QWidget* owner)
 QuestionBox::QuestionBox(const QString& caption_, const QString& text_, const QString& first, const QString& second,
                          const QString& cancel, const QString& check, const QIcon& icon_, QWidget* owner)
     : QuestionBox(529, owner) {
-    caption = caption_;
-    text = text_;
-    firstText = first;
-    secondText = second;
-    cancelText = cancel;
-    checkText = check;
-    icon = icon_;
-    Build(false);
+    Build(caption_, text_, first, second, nullptr, cancel, check, icon_);
 }
 
 QuestionBox3::QuestionBox3(const QString& caption_, const QString& text_, const QString& first,
                            const QString& second, const QString& third, const QString& cancel,
                            const QString& check, const QIcon& icon_, QWidget* owner)
     : QuestionBox(530, owner) {
-    caption = caption_;
-    text = text_;
-    firstText = first;
-    secondText = second;
-    thirdText_ = third;
-    cancelText = cancel;
-    checkText = check;
-    icon = icon_;
-    Build(true);
+    Build(caption_, text_, first, second, &third, cancel, check, icon_);
 }
 
 QPushButton* QuestionBox::AddAnswer(int id, const QString& label) {
@@ -57,7 +42,18 @@ QPushButton* QuestionBox::AddAnswer(int id, const QString& label) {
     return button;
 }
 
-void QuestionBox::Build(bool three) {
+void QuestionBox::Build(const QString& captionText, const QString& questionText, const QString& firstLabel,
+                        const QString& secondLabel, const QString* thirdLabel, const QString& cancelLabel,
+                        const QString& checkLabel, const QIcon& iconGiven) {
+    caption = captionText;
+    text = questionText;
+    firstText = firstLabel;
+    secondText = secondLabel;
+    if (thirdLabel) thirdText_ = *thirdLabel;
+    cancelText = cancelLabel;
+    checkText = checkLabel;
+    icon = iconGiven;
+    const bool three = thirdLabel != nullptr;
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     iconLabel_ = new QLabel(this);

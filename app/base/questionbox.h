@@ -34,7 +34,8 @@ protected:
     void Answer(int id);
     QPushButton* AddAnswer(int id, const QString& label);
 
-    void Build(bool three);
+    void Build(const QString& caption, const QString& text, const QString& first, const QString& second,
+               const QString* third, const QString& cancel, const QString& check, const QIcon& icon);
     QString thirdText_;
 
 private:

@@ -183,6 +183,12 @@ TEST_F(GridTest, HeaderButtonsSortAndScrollWithTheRows) {
     EXPECT_EQ(header->GetButtonSize(1), (wgSize{301, 19}));
     EXPECT_EQ(header->GetButtonText(1), "Size");
     EXPECT_EQ(header->GetButton(1)->x(), 121);
+    // A column added later takes the stretch from the former last one.
+    grid->AddColumn("Kind", 30, 0, TA_LEFT);
+    EXPECT_EQ(header->GetButtonSize(1), (wgSize{200, 19}));
+    EXPECT_EQ(header->GetButton(2)->x(), 321);
+    grid->DeleteColumn(2);
+    grid->UpdateHeaderButton(1);
 
     for (const char* s : {"30", "4", "100"}) {
         const int row = grid->AddRow();
