@@ -28,6 +28,23 @@ bool wgItem::HitTest(wgItemContext& ctx, int x, int y, int& subIndex) {
 
 namespace {
 
+// Plain left-to-right text is laid out glyph by glyph without kerning, as
+// the platform's text output does; measure and draw both take this font,
+// so they agree. The last one is kept: making a font anew is costly.
+QFont Unshaped(const QFont& font) {
+    // Never destroyed: fonts must not outlive the application at exit.
+    static QFont& lastSource = *new QFont;
+    static QFont& lastResult = *new QFont;
+    static bool valid = false;
+    if (!valid || !(font == lastSource) || font.resolveMask() != lastSource.resolveMask()) {
+        lastSource = font;
+        lastResult = font;
+        lastResult.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        valid = true;
+    }
+    return lastResult;
+}
+
 // The style's font for one call, handed back when the call ends.
 class StyleFont {
 public:
@@ -35,6 +52,7 @@ public:
         QFont* f = style_ ? style_->GetFont() : nullptr;
         font_ = f ? *f : ctx.GetFont();
         if (style_) style_->ReleaseFont(f);
+        font_ = Unshaped(font_);
     }
     const QFont& Get() const { return font_; }
 

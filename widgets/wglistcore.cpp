@@ -16,6 +16,7 @@ wgListCore::wgListCore(QWidget* parent, unsigned style) : QAbstractScrollArea(pa
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
     UpdateScrollBars();
 }
 
@@ -87,12 +88,10 @@ int wgListCore::GetItemHeight(int index) const {
 
 int wgListCore::SetItemHeight(int index, int height) {
     height = std::clamp(height, 0, 0xFFFF);
-    if (Fixed()) {
-        commonHeight_ = height;
-    } else {
-        if (index < 0 || index >= GetCount()) return LB_ERR;
-        rows_[size_t(index)].height = height;
-    }
+    if (!Fixed() && (index < 0 || index >= GetCount())) return LB_ERR;
+    int& slot = Fixed() ? commonHeight_ : rows_[size_t(index)].height;
+    if (slot == height) return 0;
+    slot = height;
     top_ = std::min(top_, MaxTopIndex());
     UpdateScrollBars();
     viewport()->update();
@@ -142,7 +141,9 @@ int wgListCore::SetTopIndex(int index) {
 }
 
 void wgListCore::SetHorizontalExtent(int extent) {
-    extent_ = std::max(0, extent);
+    extent = std::max(0, extent);
+    if (extent == extent_) return;
+    extent_ = extent;
     UpdateScrollBars();
     viewport()->update();
 }
@@ -171,7 +172,6 @@ void wgListCore::UpdateScrollBars() {
         v->setValue(top_);
         h->setRange(0, std::max(0, extent_ - viewport()->width()));
         h->setPageStep(std::max(1, viewport()->width()));
-        h->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
     }
 }
 
