@@ -16,6 +16,11 @@ constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
 
     // 15000-15046: images, connection and transfer errors.
+    {15012, "Would you like to save Current frame only\nor All frames ?"},
+    {15015, "Would you like to Overwrite  Whiteboard,\nAppend image into Whiteboard or \nInsert image into Whiteboard?"},
+    {15016, "Would you like to Overwrite  Whiteboard or\nAppend image into Whiteboard?"},
+    {15020, "Fit to the whiteboard's size"},
+    {15021, "Would you like to send Selected area only\nor all Whiteboard ?"},
 
     // 61712, 61714: integer fields of dialogs.
     {61712, "Please enter an integer."},

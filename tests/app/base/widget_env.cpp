@@ -1,0 +1,2 @@
+// One QApplication for the whole test program.
+#include "tests/support/widget_environment.h"
