@@ -232,9 +232,11 @@ void CKTApp::ReadConfiguration(int layout) {
     link_.useProxy = p.GetInt(kConfiguration, "UseProxy", 0);
     link_.proxyHost = p.GetString(kConfiguration, "ProxyServer", "proxy");
     link_.proxyPort = p.GetInt(kConfiguration, "ProxyPort", 3128);
-    link_.user = p.GetString(kConfiguration, "NickName", GetDefaultUserName());
+    // The user database is asked only when the profile has no value.
+    link_.user = p.HasKey(kConfiguration, "NickName") ? p.GetString(kConfiguration, "NickName") : GetDefaultUserName();
     if (link_.user.empty()) link_.user = "Type you nick name here";
-    link_.realName = p.GetString(kConfiguration, "RealName", GetRegisteredOwner());
+    link_.realName =
+        p.HasKey(kConfiguration, "RealName") ? p.GetString(kConfiguration, "RealName") : GetRegisteredOwner();
     if (link_.realName.empty()) link_.realName = "Type you real name here";
     link_.email = p.GetString(kConfiguration, "Email", "");
     bool old = layout < 1;
@@ -242,12 +244,11 @@ void CKTApp::ReadConfiguration(int layout) {
 
     link_.Apply(*parts_->GetClient());
 
-    std::string home = GetModuleDirString();
-    receiveFileDir_ = old ? p.GetString("Path", "Files", home) : p.GetString(kConfiguration, "Receive File Directory", home);
-    if (!IsDirectory(receiveFileDir_)) receiveFileDir_ = home;
-    receiveAdvDir_ =
-        old ? p.GetString("Path", "Advertisments", home) : p.GetString(kConfiguration, "Receive Advertisement Directory", home);
-    if (!IsDirectory(receiveAdvDir_)) receiveAdvDir_ = home;
+    // An absent or vanished folder: the program's own.
+    receiveFileDir_ = old ? p.GetString("Path", "Files") : p.GetString(kConfiguration, "Receive File Directory");
+    if (!IsDirectory(receiveFileDir_)) receiveFileDir_ = GetModuleDirString();
+    receiveAdvDir_ = old ? p.GetString("Path", "Advertisments") : p.GetString(kConfiguration, "Receive Advertisement Directory");
+    if (!IsDirectory(receiveAdvDir_)) receiveAdvDir_ = GetModuleDirString();
     long long period =
         1000LL * (old ? p.GetInt("Settings", "Advertisement change", 60) : p.GetInt(kConfiguration, "Update Advertisement Time", 60));
     advPeriod_ = period <= 0 || period > 0x7fffffffLL ? kDefaultAdvPeriod : static_cast<int>(period);

@@ -37,16 +37,25 @@ private:
 class DefaultParts : public CKTAppParts {
 public:
     bool Create(CKTApp& app) override {
+        app_ = &app;
         client_ = std::make_unique<pClient>(nullptr);
         frame_ = std::make_unique<PlainFrame>(app);
         frame_->setWindowTitle(QStringLiteral("Kestrova"));
         frame_->resize(800, 600);
         return true;
     }
+    // Without the Connect dialog only a complete link connects.
+    void Connect(bool showDialog) override {
+        if (showDialog) return;
+        const ConnectLink& link = app_->GetLink();
+        client_->Connect(pServerAttr(link.serverHost, link.serverPort, link.timeout), link.serverPassword.c_str(),
+                         link.channel.c_str(), link.channelPassword.c_str());
+    }
     QMainWindow* GetMainFrame() const override { return frame_.get(); }
     pClient* GetClient() const override { return client_.get(); }
 
 private:
+    CKTApp* app_ = nullptr;
     std::unique_ptr<pClient> client_;
     std::unique_ptr<QMainWindow> frame_;
 };

@@ -43,7 +43,8 @@ std::string_view Unquote(std::string_view s) {
 
 // A name must not break the line form when written back.
 bool IsWritableName(std::string_view s) {
-    return !s.empty() && s.find_first_of("\n\r=[]") == std::string_view::npos && Trim(s) == s;
+    return !s.empty() && s.find_first_of(std::string_view("\n\r=[]\0", 7)) == std::string_view::npos && Trim(s) == s &&
+           s.front() != ';' && s.front() != '#';
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -303,8 +304,9 @@ void IniProfile::WriteString(std::string_view section, std::string_view key, std
     section = Trim(section);
     key = Trim(key);
     if (!IsWritableName(section) || !IsWritableName(key)) return;
-    // A line break would make the value a second line.
-    std::string clean(value.substr(0, std::min(value.find_first_of("\r\n"), value.size())));
+    // A line break would make the value a second line; a NUL would make the
+    // line unreadable.
+    std::string clean(value.substr(0, std::min(value.find_first_of(std::string_view("\r\n\0", 3)), value.size())));
     Section* s = FindSection(section);
     if (!s) {
         sections_.push_back(Section{std::string(section), {}});

@@ -434,7 +434,7 @@ TEST_F(AppTest, ThePlainWindowWritesTheSettingsWhenClosed) {
     app = std::make_unique<CKTApp>();
     app->SetProfilePath(ProfilePath());
     ktest::AnswerMessages(messages);
-    ASSERT_TRUE(app->InitInstance("kest://ann@h:5/"));
+    ASSERT_TRUE(app->InitInstance("kest://ann@127.0.0.1:1/"));
     ASSERT_NE(app->GetMainFrame(), nullptr);
     EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrova");
     EXPECT_EQ(CKTApp::GetApp(), app.get());
