@@ -303,7 +303,12 @@ void CKTApp::ReadFonts() {
 }
 
 void CKTApp::ReadFileTypes() {
-    for (const std::string& key : profile_.GetKeys(kFileTypes, kFileTypeKeysLimit)) {
+    std::vector<std::string> keys = profile_.GetKeys(kFileTypes, kFileTypeKeysLimit);
+    unreadFileTypes_.clear();
+    std::vector<std::string> all = profile_.GetKeys(kFileTypes);
+    for (std::size_t i = keys.size(); i < all.size(); ++i)
+        unreadFileTypes_.emplace_back(all[i], profile_.GetString(kFileTypes, all[i]));
+    for (const std::string& key : keys) {
         std::string type, subtype;
         SplitTypeSubtype(key, type, subtype);
         int icon = assocTable_.GetIconForType(type);
@@ -367,6 +372,12 @@ void CKTApp::SaveSettings() {
         std::string value = e.GetApplication();
         if (!e.GetExtensions().empty()) value += ";" + e.GetExtensions();
         p.WriteString(kFileTypes, e.GetKeyText(), value);
+    }
+    // Rewriting the section must not lose the types the list limit hid.
+    for (const auto& [key, value] : unreadFileTypes_) {
+        std::string type, subtype;
+        SplitTypeSubtype(key, type, subtype);
+        if (!assocTable_.LookupByType(type, subtype)) p.WriteString(kFileTypes, key, value);
     }
     p.Save();
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/base/connectlink.h"
 #include "app/base/ktcassoctable.h"
@@ -129,4 +131,6 @@ private:
     QCursor crossCursor_;
     QCursor linkCursor_;
     long idlePasses_ = 0;
+    // "File Types" keys past the key-list limit: not read, but kept.
+    std::vector<std::pair<std::string, std::string>> unreadFileTypes_;
 };

@@ -87,7 +87,7 @@ void IniProfile::Skip(int lineNumber, const char* why) {
 bool IniProfile::Load() {
     Parse({});
     skipped_ = 0;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -209,14 +209,25 @@ std::string IniProfile::ToText() const {
 
 bool IniProfile::Save() const {
     if (path_.empty()) return false;
-    std::size_t slash = path_.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
+    // A profile linked from elsewhere is replaced where it really lives,
+    // so the link stays.
+    std::string target = path_;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path_.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::size_t slash = target.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     if (!dir.empty() && !IsDirectory(dir)) {
         // Make each missing level; only the last is the program's own.
         for (std::size_t p = 1; p <= dir.size(); ++p)
             if (p == dir.size() || dir[p] == '/') ::mkdir(dir.substr(0, p).c_str(), 0700);
     }
-    std::string fresh = MakeTempFileNameString(dir, slash == std::string::npos ? path_ : path_.substr(slash + 1), ".new");
+    std::string fresh =
+        MakeTempFileNameString(dir, slash == std::string::npos ? target : target.substr(slash + 1), ".new");
     if (fresh.empty()) {
         Err->Printf("profile %s: cannot create a new file beside it", path_.c_str());
         return false;
@@ -224,7 +235,7 @@ bool IniProfile::Save() const {
     int fd = ::open(fresh.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && WriteAll(fd, ToText()) && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok) ok = gRename.load()(fresh, path_);
+    if (ok) ok = gRename.load()(fresh, target);
     if (!ok) {
         ::unlink(fresh.c_str());
         Err->Printf("profile %s: not written, the old file is kept", path_.c_str());

@@ -289,6 +289,20 @@ TEST_F(AppTest, FileTypesFromTheProfile) {
     EXPECT_FALSE(saved.HasKey("File Types", "Custom"));
 }
 
+TEST_F(AppTest, FileTypesPastTheKeyListLimitAreKept) {
+    std::string text = "[File Types]\n";
+    for (int i = 0; i < 100; ++i) text += "Kind/Number" + std::to_string(i) + "=tool" + std::to_string(i) + "\n";
+    WriteFile(ProfilePath(), text);
+    Start();
+    const KTCAssocTable& t = app->GetAssocTable();
+    // Only the first keys fit in 1023 characters of names.
+    EXPECT_NE(t.LookupByType("Kind", "Number0"), nullptr);
+    EXPECT_EQ(t.LookupByType("Kind", "Number99"), nullptr);
+    app->SaveSettings();
+    EXPECT_EQ(Saved().GetString("File Types", "Kind/Number99"), "tool99");
+    EXPECT_EQ(Saved().GetString("File Types", "Kind/Number0"), "tool0");
+}
+
 TEST_F(AppTest, CommandLineLinks) {
     std::string linkFile = dir / "link.txt", emptyFile = dir / "empty.txt";
     WriteFile(linkFile, "kest://filed@host:7/join=Room\nsecond line\n");

@@ -178,6 +178,20 @@ TEST(IniProfileTest, SaveMakesTheFolderAndAPrivateFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub/kestrova"), fs::directory_iterator()), 1);
 }
 
+TEST(IniProfileTest, ALinkedProfileIsWrittenWhereItLives) {
+    TempDir dir;
+    std::string real = dir / "real.ini", link = dir / "link.ini";
+    WriteFile(real, "[S]\nk=old\n");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    IniProfile p(link);
+    ASSERT_TRUE(p.Load());
+    EXPECT_EQ(p.GetString("S", "k"), "old");
+    p.WriteString("S", "k", "new");
+    ASSERT_TRUE(p.Save());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "[S]\nk=new\n");
+}
+
 bool FailingRename(const std::string&, const std::string&) { return false; }
 
 TEST(IniProfileTest, AFailedReplaceKeepsTheOldFile) {
