@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,26 +17,11 @@
 #include "app/ktapp.h"
 #include "foundation/apphooks.h"
 #include "protocol/client/pclient.h"
+#include "tests/support/qt_app_environment.h"
 
 namespace ktest {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "kestrova_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-inline ::testing::Environment* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+inline ::testing::Environment* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment<QApplication>);
 
 struct PartsLog {
     std::vector<bool> connects;  // showDialog of each Connect
