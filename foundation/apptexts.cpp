@@ -14,6 +14,15 @@ struct AppText {
 // compiling). Texts are quoted exactly; "\n" is a line break.
 constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
+    {10006, "Windows sockets initialization failed."},
+    {10031, "Version 2.%d. (Build %d)."},
+    {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
+    {10049, "Choose URL browser."},
+    {10050, "Choose application."},
+    {10059, "Are you sure you want to remove the file type ?"},
+    {10118,
+     "Invalid protocol.\nUsing folowing format :\n\n\tkest://[username[:password]@]server:port[/"
+     "join=ChannelName[,password=ChannelPassword]]"},
 
     // 15000-15046: images, connection and transfer errors.
     {15012, "Would you like to save Current frame only\nor All frames ?"},

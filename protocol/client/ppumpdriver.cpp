@@ -6,8 +6,10 @@
 
 #include "protocol/client/pclient.h"
 
-pPumpDriver::pPumpDriver(pClient& client, int outerLoopLevel)
-    : client_(client), outerLevel_(outerLoopLevel), timer_(std::make_unique<QTimer>()) {
+pPumpDriver::pPumpDriver(pClient& client, int outerLoopLevel) : pPumpDriver(client, nullptr, outerLoopLevel) {}
+
+pPumpDriver::pPumpDriver(pClient& client, std::function<bool()> pass, int outerLoopLevel)
+    : client_(client), pass_(std::move(pass)), outerLevel_(outerLoopLevel), timer_(std::make_unique<QTimer>()) {
     timer_->setInterval(0);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { OnTimer(); });
     client_.SetPumpWake([this] { Wake(); });
@@ -38,7 +40,7 @@ void pPumpDriver::OnTimer() {
     for (int n = 1;; ++n) {
         woken_ = false;
         ++passes_;
-        if (!client_.Pump()) {
+        if (!(pass_ ? pass_() : client_.Pump() != 0)) {
             if (!woken_) timer_->stop();
             return;
         }

@@ -12,6 +12,7 @@
 // picked up by a slow retry once the loop has ended.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "foundation/sysobj.h"
@@ -32,6 +33,9 @@ class pPumpDriver : public sysObj {
 
     // Hooks itself into the client, which must outlive it.
     explicit pPumpDriver(pClient& client, int outerLoopLevel = kMainLoopLevel);
+    // Each pass runs `pass` instead of the client's own pump (the
+    // application's idle step, which pumps the client itself); true: work done.
+    pPumpDriver(pClient& client, std::function<bool()> pass, int outerLoopLevel = kMainLoopLevel);
     ~pPumpDriver() override;
     pPumpDriver(const pPumpDriver&) = delete;
     pPumpDriver& operator=(const pPumpDriver&) = delete;
@@ -46,6 +50,7 @@ private:
     void OnTimer();
 
     pClient& client_;
+    std::function<bool()> pass_;
     int outerLevel_;
     std::unique_ptr<QTimer> timer_;
     bool woken_ = false;

@@ -173,12 +173,14 @@ void LoopServer::Session::OnReadyRead() {
 // ---------------------------------------------------------------------------
 // The server
 
-LoopServer::LoopServer() : listener_(std::make_unique<QTcpServer>()) {
+LoopServer::LoopServer() : LoopServer(0, kLifetimeMs) {}
+
+LoopServer::LoopServer(uint16_t port, int lifetimeMs) : listener_(std::make_unique<QTcpServer>()) {
     listener_->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(listener_.get(), &QTcpServer::newConnection, listener_.get(), [this] { OnNewConnection(); });
-    listener_->listen(QHostAddress::LocalHost, 0);
+    listener_->listen(QHostAddress::LocalHost, port);
     port_ = listener_->serverPort();
-    QTimer::singleShot(kLifetimeMs, listener_.get(), [this] { Stop(); });
+    if (lifetimeMs > 0) QTimer::singleShot(lifetimeMs, listener_.get(), [this] { Stop(); });
 }
 
 LoopServer::~LoopServer() {

@@ -128,6 +128,10 @@ public:
     };
 
     LoopServer();
+    // On a fixed port (0: one the system picks); a lifetime of 0 or less
+    // keeps it running until stopped. IsListening tells whether the port
+    // could be had.
+    LoopServer(uint16_t port, int lifetimeMs);
     ~LoopServer();
     LoopServer(const LoopServer&) = delete;
     LoopServer& operator=(const LoopServer&) = delete;

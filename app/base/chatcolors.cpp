@@ -1,0 +1,6 @@
+#include "app/base/chatcolors.h"
+
+ChatColors& GetChatColors() {
+    static ChatColors colors;
+    return colors;
+}

@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include <string>
+
+#include "app/ktapp.h"
+
+int main(int argc, char** argv) {
+    QApplication qtApp(argc, argv);
+    // The command line as one text, the arguments joined by blanks.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    CKTApp app;
+    if (!app.InitInstance(commandLine)) return 1;
+    return QApplication::exec();
+}

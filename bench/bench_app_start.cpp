@@ -1,0 +1,85 @@
+// Start-up of the application object to its first idle pass, against a bare
+// main window shown and one zero-time timer turn of the event loop; both
+// offscreen and over the same QApplication.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/ktapp.h"
+
+namespace {
+
+// Never deleted: at exit Qt's own globals are gone before it would be.
+QApplication& Qt() {
+    static QApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "bench_app_start";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Runs the outer loop until `done` holds.
+template <class Done>
+void RunUntil(Done done) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+std::string ProfilePath() {
+    static std::string path = [] {
+        char dir[] = "/tmp/benchappXXXXXX";
+        std::string d = ::mkdtemp(dir);
+        return d + "/kestrova.ini";
+    }();
+    return path;
+}
+
+void BM_BareMainWindow(benchmark::State& state) {
+    Qt();
+    for (auto _ : state) {
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("Kestrova"));
+        window.showMaximized();
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        RunUntil([&] { return fired; });
+    }
+}
+BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMicrosecond);
+
+// `saved`: the profile a previous run wrote (the usual start); else none.
+void BM_AppStartToFirstIdle(benchmark::State& state) {
+    Qt();
+    std::remove(ProfilePath().c_str());
+    if (state.range(0)) {
+        CKTApp first;
+        first.SetProfilePath(ProfilePath());
+        first.InitInstance({});
+        first.SaveSettings();
+    }
+    for (auto _ : state) {
+        CKTApp app;
+        app.SetProfilePath(ProfilePath());
+        if (!app.InitInstance({})) state.SkipWithError("start-up failed");
+        RunUntil([&] { return app.GetIdlePassCount() > 0; });
+    }
+}
+BENCHMARK(BM_AppStartToFirstIdle)->ArgName("saved")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
