@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libjpeg-dev libpng-dev zlib1g-dev
   libgif-dev
+  libreoffice-impress-nogui qt6-pdf-dev qt6-multimedia-dev
 )
 
 missing=()
