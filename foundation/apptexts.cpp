@@ -14,6 +14,9 @@ struct AppText {
 // compiling). Texts are quoted exactly; "\n" is a line break.
 constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
+    {10036, "Video driver not found !"},
+    {10089, "&Start"},
+    {10090, "&Stop"},
 
     // 15000-15046: images, connection and transfer errors.
 

@@ -9,13 +9,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/presentation/slidedeck.h"
+#include "tests/support/scoped_env.h"
 
 namespace slidetest {
 
@@ -66,21 +66,8 @@ inline std::string MakePresentation(const std::string& dir, const std::vector<st
 
 // A private directory alive until the program ends.
 inline const std::string& ScratchDir() {
-    struct Dir {
-        std::string path;
-        Dir() {
-            std::string pattern = std::filesystem::temp_directory_path().string() + "/ktslidetestXXXXXX";
-            std::vector<char> buf(pattern.begin(), pattern.end());
-            buf.push_back('\0');
-            if (::mkdtemp(buf.data())) path = buf.data();
-        }
-        ~Dir() {
-            std::error_code ec;
-            if (!path.empty()) std::filesystem::remove_all(path, ec);
-        }
-    };
-    static Dir dir;
-    return dir.path;
+    static ScopedDir dir;
+    return dir.path();
 }
 
 // The three-slide presentation of a test program: red, green, blue.
@@ -103,27 +90,6 @@ inline std::string StandIn(const std::string& name, const std::string& body) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return dir;
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Converter limits for one scope.
 class ScopedLimits {
