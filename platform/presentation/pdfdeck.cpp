@@ -51,6 +51,11 @@ public:
 
     void Open(const std::string& program, const std::string& input) {
         const std::string pdf = ConvertToPdf(program, input, workDir_);
+        // What is no PDF at all never reaches the reader (it leaks on some
+        // failed loads).
+        QFile file(QString::fromStdString(pdf));
+        if (!file.open(QIODevice::ReadOnly) || file.read(5) != "%PDF-") throw SlideError(kSlideUnreadable);
+        file.close();
         if (document_.load(QString::fromStdString(pdf)) != QPdfDocument::Error::None) throw SlideError(kSlideUnreadable);
     }
 

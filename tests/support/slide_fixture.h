@@ -19,15 +19,19 @@
 
 namespace slidetest {
 
-// Slide colours as "#rrggbb".
-inline std::string FlatPresentation(const std::vector<std::string>& colours) {
-    std::string styles, pages;
+// Slide colours as "#rrggbb"; slide `hidden` (from 0, -1 for none) is
+// hidden from the slide show.
+inline std::string FlatPresentation(const std::vector<std::string>& colours, int hidden = -1) {
+    std::string styles = "<style:style style:name=\"hidden\" style:family=\"drawing-page\">"
+                         "<style:drawing-page-properties presentation:visibility=\"hidden\"/></style:style>\n";
+    std::string pages;
     for (size_t i = 0; i < colours.size(); ++i) {
         const std::string n = std::to_string(i);
         styles += "<style:style style:name=\"s" + n +
                   "\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" draw:fill-color=\"" +
                   colours[i] + "\" draw:stroke=\"none\"/></style:style>\n";
-        pages += "<draw:page draw:name=\"p" + n + "\"><draw:rect draw:style-name=\"s" + n +
+        pages += "<draw:page draw:name=\"p" + n + "\"" + (int(i) == hidden ? " draw:style-name=\"hidden\"" : "") +
+                 "><draw:rect draw:style-name=\"s" + n +
                  "\" svg:x=\"0cm\" svg:y=\"0cm\" svg:width=\"28cm\" svg:height=\"21cm\"/></draw:page>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -35,6 +39,7 @@ inline std::string FlatPresentation(const std::vector<std::string>& colours) {
            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
            "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.presentation\">\n"
            "<office:automatic-styles>\n" +
            styles + "</office:automatic-styles>\n<office:body><office:presentation>\n" + pages +
@@ -42,11 +47,12 @@ inline std::string FlatPresentation(const std::vector<std::string>& colours) {
 }
 
 // Writes `dir`/deck.ppt with one slide per colour; empty on failure.
-inline std::string MakePresentation(const std::string& dir, const std::vector<std::string>& colours) {
+inline std::string MakePresentation(const std::string& dir, const std::vector<std::string>& colours,
+                                    int hidden = -1) {
     const std::string program = plat::FindSlideConverter();
     if (program.empty()) return {};
     const std::string source = dir + "/deck.fodp";
-    std::ofstream(source) << FlatPresentation(colours);
+    std::ofstream(source) << FlatPresentation(colours, hidden);
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QString::fromStdString(program),
@@ -70,12 +76,13 @@ inline const std::string& ScratchDir() {
     return dir.path();
 }
 
-// The three-slide presentation of a test program: red, green, blue.
+// The three-slide presentation of a test program: red, green, blue, the
+// green one hidden (it is still a slide).
 inline const std::string& ThreeSlides() {
     static const std::string path = [] {
         std::string dir = ScratchDir() + "/three";
         std::filesystem::create_directories(dir);
-        return MakePresentation(dir, {"#ff0000", "#00ff00", "#0000ff"});
+        return MakePresentation(dir, {"#ff0000", "#00ff00", "#0000ff"}, 1);
     }();
     return path;
 }
