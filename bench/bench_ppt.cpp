@@ -71,6 +71,19 @@ void BM_ImportTenSlides(benchmark::State& state) {
     }
 }
 
+// The conversion alone: what the import adds to it is the rendering.
+void BM_ConvertOnly(benchmark::State& state) {
+    EnsureApp();
+    if (TenSlides().empty()) {
+        state.SkipWithError("no office suite");
+        return;
+    }
+    for (auto _ : state) {
+        gPPT ppt;
+        if (!ppt.Load(TenSlides())) state.SkipWithError("load failed");
+    }
+}
+
 // The converter run by hand: soffice --convert-to pdf, nothing else.
 void BM_BareConverter(benchmark::State& state) {
     if (TenSlides().empty()) {
@@ -113,4 +126,5 @@ void WarmImport(const benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportTenSlides)->Setup(WarmImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_ConvertOnly)->Setup(WarmImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_BareConverter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
