@@ -29,8 +29,9 @@ constexpr int64_t kMaxPixels = int64_t(64) << 20;
 
 // Writes the picture to a file that did not exist before.
 void WriteNew(const QImage& picture, const std::string& name, const char* format) {
-    // The file is read back at once and removed: compressing it is wasted work.
-    const int quality = std::string_view(format) == "PNG" ? 100 : -1;
+    // The file is read back at once and removed: the fastest compression
+    // (level 1) beats both stronger ones and writing it uncompressed.
+    const int quality = std::string_view(format) == "PNG" ? 80 : -1;
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw SlideError(kSlideUnreadable);
     QFile file;
