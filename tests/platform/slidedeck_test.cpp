@@ -141,7 +141,7 @@ TEST(SlideDeck, FailingConvertersEndWithTheirText) {
 TEST(SlideDeck, HangingConverterIsKilledWithItsHelpers) {
     const std::string pidFile = ScratchDir() + "/helper.pid";
     const std::string dir = StandIn("hang", "sleep 60 &\necho $! > " + pidFile + "\nwait");
-    ScopedLimits limits({300ms, 1u << 20});
+    ScopedLimits limits({1000ms, 1u << 20});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(OpenFailure(dir), "The presentation could not be converted in time.");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
