@@ -17,9 +17,12 @@ constexpr AppText kAppTexts[] = {
     {10006, "Windows sockets initialization failed."},
     {10031, "Version 2.%d. (Build %d)."},
     {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
+    {10036, "Video driver not found !"},
     {10049, "Choose URL browser."},
     {10050, "Choose application."},
     {10059, "Are you sure you want to remove the file type ?"},
+    {10089, "&Start"},
+    {10090, "&Stop"},
     {10118,
      "Invalid protocol.\nUsing folowing format :\n\n\tkest://[username[:password]@]server:port[/"
      "join=ChannelName[,password=ChannelPassword]]"},

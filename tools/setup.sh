@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libjpeg-dev libpng-dev zlib1g-dev
   libgif-dev
   libxcb1-dev xvfb xauth fonts-dejavu-core
+  libreoffice-impress-nogui qt6-pdf-dev qt6-multimedia-dev
 )
 
 missing=()

@@ -97,7 +97,6 @@ bool gDIBFilter::IsFormatFile(const std::string& path) { return gDIB::IsDIBFile(
 bool gDIBFilter::IsClipboardFormatAvailable() { return gDIB::IsClipboardDIBAvailable(); }
 
 std::string gPPTFilter::GetName() { return "PPT"; }
-// The presentation codec is not built yet.
-std::unique_ptr<gRaster> gPPTFilter::CreateRaster() { return nullptr; }
+std::unique_ptr<gRaster> gPPTFilter::CreateRaster() { return std::make_unique<gPPT>(); }
 bool gPPTFilter::IsFormatFile(const std::string& path) { return gPPT::IsPPTFile(path); }
 bool gPPTFilter::IsClipboardFormatAvailable() { return false; }

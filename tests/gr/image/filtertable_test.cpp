@@ -213,9 +213,9 @@ TEST_F(FilterTable, PresentationsAreRecognisedByTheirStreams) {
         WriteFile(dir.File("deck"), Build({{"Root Entry", kRoot, kNone, kNone, 1}, {stream, kStream}}));
         EXPECT_TRUE(gPPT::IsPPTFile(dir.File("deck"))) << stream;
         EXPECT_TRUE(CanReadFile(dir.File("deck"))) << stream;
-        // The presentation codec is not built yet: no codec, and no later
-        // filter is asked instead.
-        EXPECT_FALSE(CreateRasterForFile(dir.File("deck"))) << stream;
+        auto r = CreateRasterForFile(dir.File("deck"));
+        ASSERT_TRUE(r) << stream;
+        EXPECT_STREQ(r->GetRuntimeClassName(), "gPPT");
     }
     WriteFile(dir.File("doc"), Build({{"Root Entry", kRoot, kNone, kNone, 1}, {"WordDocument", kStream}}));
     EXPECT_FALSE(gPPT::IsPPTFile(dir.File("doc")));
