@@ -17,11 +17,9 @@
 #include "app/ktapp.h"
 #include "foundation/apphooks.h"
 #include "protocol/client/pclient.h"
-#include "tests/support/qt_app_environment.h"
+#include "tests/support/widget_environment.h"
 
 namespace ktest {
-
-inline ::testing::Environment* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment<QApplication>);
 
 struct PartsLog {
     std::vector<bool> connects;  // showDialog of each Connect

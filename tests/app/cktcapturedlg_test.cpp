@@ -13,28 +13,11 @@
 #include "foundation/apphooks.h"
 #include "gr/image/gfilter.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/widget_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The dialogs need a widget application, made once when the tests start.
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "kestrova_app_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-::testing::Environment* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
 
 // A camera the test feeds with frames; it freezes while the preview is off
 // as a capture driver does.
