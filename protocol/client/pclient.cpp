@@ -324,8 +324,11 @@ void pClient::OnClose() {
     const unsigned login = loginGeneration_, line = GetGeneration();
     auto same = [&] { return login == loginGeneration_ && line == GetGeneration(); };
     while ((state.IsConnecting() || state.IsConnected()) && same() && IsReadable()) {
+        const size_t held = GetBufferedCount();
         OnReceive();
-        if (!ReadFramedPacket()) break;
+        // An unfinished frame is waited for only while the socket still
+        // brings bytes.
+        if (!ReadFramedPacket() && GetBufferedCount() == held) break;
     }
     if (!same()) return;
     if (!state.IsConnecting() || peerVersion < kOwnProtocolVersion) {

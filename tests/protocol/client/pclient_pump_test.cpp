@@ -261,11 +261,14 @@ TEST_F(PumpTest, FramesThatCameBeforeTheServerClosedAreDispatchedBeforeTheClose)
     int reportedFirst = 0;
     client->onHandle = [&](pPacket&) { reportedFirst += sink.Count("ReportError"); };
     session->Send(pTextPacket("one"));
+    // Two of the largest take more than one move out of the socket.
+    session->SendRaw(TextFrameOf(kMaxPacketSize, *session));
+    session->SendRaw(TextFrameOf(kMaxPacketSize, *session));
     session->Send(pTextPacket("two"));
     session->Close();
-    // Nothing pumps: the close arrives with both frames still unread.
+    // Nothing pumps: the close arrives with every frame still unread.
     ASSERT_TRUE(RunUntil([&] { return sink.Count("ReportError") > 0; }));
-    EXPECT_EQ(client->handled.size(), 2u);
+    EXPECT_EQ(client->handled.size(), 4u);
     EXPECT_EQ(reportedFirst, 0);
     EXPECT_EQ(sink.NamesWithoutBlocking(), Concat({"ReportError"}, kResetEvents));
     EXPECT_EQ(sink.calls[sink.calls.size() - 4].ToString(), "ReportError(5)");
