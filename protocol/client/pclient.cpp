@@ -62,7 +62,6 @@ int pPacketQueue::FindSequencer(uint32_t sequencer) const {
 }
 
 bool pPacketQueue::Offer(pPacket& packet) {
-    if (entries_.empty()) return false;
     auto candidate = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->MatchesReply(packet) != 0; });
     if (candidate != entries_.begin() || candidate == entries_.end()) return false;
     std::shared_ptr<pPacketHandleBase> head = *candidate;
@@ -168,7 +167,7 @@ int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
     const bool pointer = PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE;
     std::unique_ptr<pPacket> packet = pointer ? DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion)
                                               : CreatePacketFromFrame(bytes, size, peerVersion);
-    if (packet && !replyWaits.Offer(*packet)) {
+    if (packet && (replyWaits.IsEmpty() || !replyWaits.Offer(*packet))) {
         switch (packet->GetFamily()) {
         case FAMILY_CONTROL: result = HandleControlPacket(*packet); break;
         case FAMILY_CHAT: result = HandleChatPacket(*packet); break;
