@@ -1,7 +1,6 @@
 #include "protocol/client/pclient.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "foundation/bytecodec.h"
 #include "foundation/sysutil.h"
@@ -63,7 +62,6 @@ int pPacketQueue::FindSequencer(uint32_t sequencer) const {
 }
 
 bool pPacketQueue::Offer(pPacket& packet) {
-    if (entries_.empty()) return false;
     auto candidate = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->MatchesReply(packet) != 0; });
     if (candidate != entries_.begin() || candidate == entries_.end()) return false;
     std::shared_ptr<pPacketHandleBase> head = *candidate;
@@ -134,11 +132,13 @@ int pClient::ReadIfReadable() { return IsReadable() ? ReadFramedPacket() : 0; }
 
 int pClient::ReadFramedPacket() {
     if (skippingProxyHeader_ && SkipProxyHeader()) return 0;
-    uint8_t head[2];
     // The socket is asked for more only when no whole frame is held.
-    if (PeekHeld(head, 2) < 2) {
+    size_t held = 0;
+    const uint8_t* head = GetHeldBytes(held);
+    if (held < 2) {
         PullPending();
-        if (PeekHeld(head, 2) < 2) return 0;
+        head = GetHeldBytes(held);
+        if (held < 2) return 0;
     }
     const size_t length = static_cast<size_t>(SignMagnitudeWord().FromBytes(head[0], head[1]).ToUnsigned());
     // Such a length can never frame a packet, and nothing behind it can be
@@ -147,7 +147,7 @@ int pClient::ReadFramedPacket() {
         DisconnectWithError(ClientEventSink::kErrorReceiveFailed);
         return 1;
     }
-    if (GetBufferedCount() < length) {
+    if (held < length) {
         PullPending();
         if (GetBufferedCount() < length) return 0;
     }
@@ -163,8 +163,11 @@ int pClient::ReadFramedPacket() {
 int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
     EnterDispatch();
     int result = 1;
-    std::unique_ptr<pPacket> packet = DecodeFrame(bytes, size);
-    if (packet && !replyWaits.Offer(*packet)) {
+    // Pointer moves come in floods; their packet object is reused.
+    const bool pointer = PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE;
+    std::unique_ptr<pPacket> packet = pointer ? DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion)
+                                              : CreatePacketFromFrame(bytes, size, peerVersion);
+    if (packet && (replyWaits.IsEmpty() || !replyWaits.Offer(*packet))) {
         switch (packet->GetFamily()) {
         case FAMILY_CONTROL: result = HandleControlPacket(*packet); break;
         case FAMILY_CHAT: result = HandleChatPacket(*packet); break;
@@ -176,21 +179,10 @@ int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
         default: break;
         }
     }
-    Recycle(std::move(packet));
+    // A nested dispatch may have refilled the slot meanwhile.
+    if (pointer && packet && !spareMove_) spareMove_.reset(static_cast<pMovePacket*>(packet.release()));
     LeaveDispatch();
     return result;
-}
-
-std::unique_ptr<pPacket> pClient::DecodeFrame(const uint8_t* bytes, size_t size) {
-    if (PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE)
-        return DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion);
-    return CreatePacketFromFrame(bytes, size, peerVersion);
-}
-
-void pClient::Recycle(std::unique_ptr<pPacket> packet) {
-    // A nested dispatch may have refilled the slot meanwhile.
-    if (packet && !spareMove_ && typeid(*packet) == typeid(pMovePacket))
-        spareMove_.reset(static_cast<pMovePacket*>(packet.release()));
 }
 
 int pClient::SendQueuePump() {

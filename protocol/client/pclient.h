@@ -428,9 +428,6 @@ private:
     void Wake() {
         if (wake_) wake_();
     }
-    // Pointer moves come in floods; their packet object is reused.
-    std::unique_ptr<pPacket> DecodeFrame(const uint8_t* bytes, size_t size);
-    void Recycle(std::unique_ptr<pPacket> packet);
 
     std::function<void()> wake_;
     bool pumping_ = false;

@@ -175,9 +175,13 @@ class pConnection : public sysObj {
     // for the rest. Returns the bytes delivered; 0 when closed.
     virtual size_t Read(void* buffer, size_t n, int mode);
     virtual size_t GetBufferedCount() const;
-    // Peek and take on the bytes already held, without asking the socket
-    // for more; PullPending does that. 0 when closed.
-    size_t PeekHeld(uint8_t* out, size_t n) const { return reader_ ? reader_->Peek(out, n) : 0; }
+    // The bytes already held, valid until the buffer next changes, and a
+    // take on them; neither asks the socket for more, PullPending does that.
+    // Null and 0 when closed.
+    const uint8_t* GetHeldBytes(size_t& count) const {
+        count = reader_ ? reader_->GetCount() : 0;
+        return reader_ ? reader_->GetData() : nullptr;
+    }
     size_t TakeHeld(uint8_t* out, size_t n) { return reader_ ? reader_->Take(out, n) : 0; }
     // Moves what the socket holds into the buffer when it holds anything.
     void PullPending();
