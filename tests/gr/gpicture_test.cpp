@@ -283,6 +283,27 @@ TEST_F(PictureTest, DeletingTheOnlyFrameErasesIt) {
     EXPECT_EQ(picture.GetFrameSize(picture.GetCurrentFrame()), QSize(16, 16));
 }
 
+TEST_F(PictureTest, ModifiedCopiesAndReplacedImages) {
+    gMultiFrame frames;
+    const int a = frames.AddFrame(ImageOf(Plain(8, 8)), -1);
+    const int b = frames.AddFrame(ImageOf(Plain(8, 8)), -1);
+    EXPECT_FALSE(frames.IsAnyModified());
+    // The copy is taken when a frame goes out, also for the first frame.
+    frames.SelectFrame(a, nullptr)->SetModified(true);
+    EXPECT_FALSE(frames.IsFrameModified(a)) << "not updated while in memory";
+    frames.SelectFrame(b, nullptr);
+    EXPECT_TRUE(frames.IsFrameModified(a));
+    EXPECT_TRUE(frames.IsAnyModified());
+    EXPECT_FALSE(frames.IsFrameModified(999));
+
+    // A new picture for a frame that is out is written at once.
+    EXPECT_EQ(frames.SetFrameImage(a, ImageOf(Plain(6, 5, qRgb(5, 5, 5)))), 1);
+    EXPECT_FALSE(frames.IsLoadedFrame(a));
+    EXPECT_EQ(frames.GetFrameSize(a), QSize(6, 5));
+    EXPECT_EQ(Pixels(frames, a), Plain(6, 5, qRgb(5, 5, 5)));
+    EXPECT_LT(frames.SetFrameImage(999, ImageOf(Plain(2, 2))), 0);
+}
+
 TEST_F(PictureTest, NewFrameIdSkipsIdsInUse) {
     gMultiFrame frames;
     const int next = frames.NewFrameId() + 1;
