@@ -188,6 +188,17 @@ bool pClient::HasPrivilegedMember() const {
 // ---------------------------------------------------------------------------
 // What replies and notices change
 
+namespace {
+// A flag of a member that may not be in the channel.
+void ChangeMember(pChannel* channel, ClientEventSink* sink, const std::string& nick, void (pUser::*set)(bool),
+                  bool on) {
+    pUser* member = channel ? channel->FindUser(nick) : nullptr;
+    if (!member) return;
+    (member->*set)(on);
+    if (sink) sink->OnUserChanged(member);
+}
+}  // namespace
+
 void pClient::OnPingReply(long milliseconds, const std::string& name) {
     if (!sink) return;
     if (name.empty()) {
@@ -299,10 +310,7 @@ void pClient::OnOperatorChanged(const std::string& nick, int on) {
         }
         return;
     }
-    pUser* member = currentChannel ? currentChannel->FindUser(nick) : nullptr;
-    if (!member) return;
-    member->SetPrivileged(on != 0);
-    if (sink) sink->OnUserChanged(member);
+    ChangeMember(currentChannel, sink, nick, &pUser::SetPrivileged, on != 0);
 }
 
 void pClient::OnReadOnlyChanged(const std::string& nick, int on) {
@@ -315,10 +323,7 @@ void pClient::OnReadOnlyChanged(const std::string& nick, int on) {
         sink->OnUserChanged(own.get());
         return;
     }
-    pUser* member = currentChannel ? currentChannel->FindUser(nick) : nullptr;
-    if (!member) return;
-    member->SetReadOnly(on != 0);
-    if (sink) sink->OnUserChanged(member);
+    ChangeMember(currentChannel, sink, nick, &pUser::SetReadOnly, on != 0);
 }
 
 void pClient::OnUserInfo(const std::string& nickGiven, const pUserAttrs& record) {

@@ -120,6 +120,7 @@ void pClient::OnUploadAccepted(const pBigPacketAck& ack) {
     if (!entry) return;
     replyWaits.Remove(entry.get());
     if (auto* picture = dynamic_cast<pImagePacketHandle*>(entry.get())) {
+        picture->HandOver();
         QueueFileSend(ack.GetId(), picture->GetString(), pSendFilePacketHandle::kPicture);
         return;
     }
@@ -143,7 +144,6 @@ int pClient::SendFileChunk(const std::shared_ptr<pPacketHandleBase>& head, pSend
     const uint32_t id = entry.GetId();
     auto fileOf = [&]() -> pFile* { return shared ? static_cast<pFile*>(files.GetAt(files.FindById(id))) : nullptr; };
     auto done = [&] {
-        if (!shared) ::RemoveFile(entry.GetPath());
         sendQueue.Remove(head.get());
         if (!sink) return;
         if (shared)

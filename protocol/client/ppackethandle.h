@@ -10,6 +10,7 @@
 
 #include "foundation/pattrset.h"
 #include "foundation/sysobj.h"
+#include "foundation/sysutil.h"
 #include "protocol/packets/pchannel.h"
 #include "protocol/packets/ppacket.h"
 
@@ -63,6 +64,10 @@ class pSendFilePacketHandle : public pPacketHandleBase {
 
     pSendFilePacketHandle() = default;
     pSendFilePacketHandle(int kind, std::string path, uint32_t id) : kind_(kind), path_(std::move(path)), id_(id) {}
+    // A picture's file is a temporary one of its own, sent or not.
+    ~pSendFilePacketHandle() override {
+        if (kind_ == kPicture && !path_.empty()) RemoveFile(path_);
+    }
 
     int GetFamily() const override { return FAMILY_BIG; }
     int GetType() const override { return 0; }

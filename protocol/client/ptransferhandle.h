@@ -15,6 +15,12 @@ class pImagePacketHandle : public pStringPacketHandle {
 
     pImagePacketHandle(const pPacket& request, std::string path, uint32_t id, int16_t x, int16_t y)
         : pStringPacketHandle(request, std::move(path)), id_(id), x_(x), y_(y) {}
+    // The temporary file goes with an offer never accepted.
+    ~pImagePacketHandle() override {
+        if (owns_) RemoveFile(GetString());
+    }
+    // The upload takes the file over.
+    void HandOver() { owns_ = false; }
 
     uint32_t GetId() const { return id_; }
     int16_t GetX() const { return x_; }
@@ -24,6 +30,7 @@ private:
     uint32_t id_;
     int16_t x_;
     int16_t y_;
+    bool owns_ = true;
 };
 
 // An offered shared file: the offer's record, with the full local path as

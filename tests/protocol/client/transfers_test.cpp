@@ -320,6 +320,13 @@ TEST_F(TransferTest, ADeclinedPictureIsNotFetched) {
     // Without an image the displayed frame is sent, which only the
     // application can give.
     EXPECT_EQ(alice->SendPicture(0, nullptr, QPoint(0, 0), nullptr), 0);
+    alice->SetDisplayedFrameSource([](gImage& frame) { return frame.Create(QSize(6, 6)); });
+    const uint32_t id = pClient::GetTransferCounter();
+    EXPECT_EQ(alice->SendPicture(0, nullptr, QPoint(0, 0), nullptr), 1);
+    ASSERT_TRUE(IsFile(GetTempDirString() + "send" + Hex(id) + ".png"));
+    // An offer that ends with the session takes its temporary file along.
+    alice->Disconnect();
+    EXPECT_FALSE(IsFile(GetTempDirString() + "send" + Hex(id) + ".png"));
 }
 
 TEST_F(TransferTest, AdvertisementPicturesAreListedAtLoginFetchedAndDecoded) {
