@@ -14,9 +14,12 @@
 
 namespace {
 
-// A fixed screen of 100 x 80 with two windows on it.
+// A fixed screen of 100 x 80 with two windows on it. Its ids lie far
+// above the small numbers the offscreen platform gives its own windows.
 class FakeScreen : public ScreenAccess {
 public:
+    static constexpr WindowId kDesktop = 0x70000001, kUpper = 0x70000011, kLower = 0x70000012,
+                              kOther = 0x70000099;
     FakeScreen() : picture(100, 80, QImage::Format_RGB32) {
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(x * 2, y * 3, 7));
@@ -28,23 +31,23 @@ public:
     bool pickable = true;
     QImage picture;
     // Top first.
-    std::vector<Window> windows = {{11, QRect(10, 10, 30, 20)}, {12, QRect(5, 5, 60, 60)}};
+    std::vector<Window> windows = {{kUpper, QRect(10, 10, 30, 20)}, {kLower, QRect(5, 5, 60, 60)}};
     std::vector<std::pair<WindowId, WindowId>> placedBelow;
     std::vector<WindowId> foregrounds;
-    WindowId foreground = 99;
+    WindowId foreground = kOther;
 
     bool CanPick() const override { return pickable; }
     QSize ScreenSize() const override { return picture.size(); }
     QImage CopyScreen(const QRect& area) override { return picture.copy(area); }
-    WindowId Desktop() const override { return 1; }
+    WindowId Desktop() const override { return kDesktop; }
     WindowId WindowAt(const QPoint& p, WindowId skip) override {
         for (const Window& w : windows)
             if (w.id != skip && w.rect.contains(p)) return w.id;
         return Desktop();
     }
-    bool IsWindow(WindowId id) override { return id == 1 || Find(id); }
+    bool IsWindow(WindowId id) override { return id == kDesktop || Find(id); }
     QRect WindowRect(WindowId id) override {
-        if (id == 1) return QRect(QPoint(0, 0), picture.size());
+        if (id == kDesktop) return QRect(QPoint(0, 0), picture.size());
         const Window* w = Find(id);
         return w ? w->rect : QRect();
     }
@@ -112,7 +115,7 @@ TEST_F(CaptureTest, CopyClipsToTheScreenAndRefusesEmptyRectangles) {
 
 TEST_F(CaptureTest, HighlightTwiceRestores) {
     const QImage before = capture.GetShownImage();
-    capture.HighlightWindow(11);
+    capture.HighlightWindow(FakeScreen::kUpper);
     const QImage lit = capture.GetShownImage();
     // Bands 3 pixels deep inside (10,10)-(40,30).
     EXPECT_EQ(lit.pixel(10, 10), ~before.pixel(10, 10) | 0xFF000000u);
@@ -120,10 +123,10 @@ TEST_F(CaptureTest, HighlightTwiceRestores) {
     EXPECT_EQ(lit.pixel(13, 20), before.pixel(13, 20));
     EXPECT_EQ(lit.pixel(39, 29), ~before.pixel(39, 29) | 0xFF000000u);
     EXPECT_EQ(lit.pixel(40, 29), before.pixel(40, 29));
-    capture.HighlightWindow(11);
+    capture.HighlightWindow(FakeScreen::kUpper);
     EXPECT_EQ(capture.GetShownImage(), before);
     capture.HighlightWindow(0);
-    capture.HighlightWindow(777);
+    capture.HighlightWindow(0x70000777);
     EXPECT_EQ(capture.GetShownImage(), before);
 }
 
@@ -132,10 +135,10 @@ TEST_F(CaptureTest, PickWindowFollowsThePointer) {
     Script({[&] { Mouse(&capture, QEvent::MouseMove, {50, 50}, Qt::NoButton); },
             [&] { Mouse(&capture, QEvent::MouseMove, {20, 15}, Qt::NoButton); },
             [&] { Mouse(&capture, QEvent::MouseButtonRelease, {20, 15}, Qt::LeftButton); }});
-    EXPECT_EQ(capture.PickWindow(), 11u);
+    EXPECT_EQ(capture.PickWindow(), FakeScreen::kUpper);
     EXPECT_EQ(capture.GetShownImage(), before) << "highlight removed";
     ASSERT_GE(screen.placedBelow.size(), 2u);
-    EXPECT_EQ(screen.placedBelow.back().first, 11u);
+    EXPECT_EQ(screen.placedBelow.back().first, FakeScreen::kUpper);
     EXPECT_EQ(screen.placedBelow.back().second, ScreenAccess::WindowId(capture.winId()));
 }
 
@@ -158,7 +161,7 @@ TEST_F(CaptureTest, CaptureWindowCopiesItAndGivesTheForegroundBack) {
     Script({[&] { Mouse(&capture, QEvent::MouseButtonRelease, {20, 15}, Qt::LeftButton); }});
     ASSERT_TRUE(capture.CaptureWindow(bitmap));
     EXPECT_EQ(bitmap, screen.picture.copy(10, 10, 30, 20));
-    EXPECT_EQ(screen.foregrounds, (std::vector<ScreenAccess::WindowId>{11, 99}));
+    EXPECT_EQ(screen.foregrounds, (std::vector<ScreenAccess::WindowId>{FakeScreen::kUpper, FakeScreen::kOther}));
     // Over no window: the desktop, the whole screen.
     Script({[&] { Mouse(&capture, QEvent::MouseButtonRelease, {90, 75}, Qt::LeftButton); }});
     ASSERT_TRUE(capture.CaptureWindow(bitmap));

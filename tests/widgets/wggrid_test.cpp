@@ -1,4 +1,5 @@
 #include "widgets/wggrid.h"
+#include "widgets/wgstylemap.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,25 @@ TEST_F(GridTest, NumbersCompareByValueAndTextWithoutCase) {
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
     EXPECT_EQ(CompareCellText(wgItemText("Abc"), wgItemText("aBC")), 0);
+}
+
+TEST_F(GridTest, VariableRowsTakeTheirHeightsAlongWhenSorted) {
+    auto* tall = new wgGrid(&parent, wgListCore::LBS_OWNERDRAWVARIABLE);
+    tall->AddColumn("T", 60, WGCF_SORTTEXT, TA_LEFT);
+    LOGFONT big;
+    big.lfHeight = -30;
+    wgTextStyle style(0x71, 0);
+    style.SetLogFont(big);
+    tall->SetCell(tall->AddRow(), 0, wgItemText("b", &style));
+    tall->SetCell(tall->AddRow(), 0, wgItemText("a"));
+    tall->RecalcItemSizes();
+    const int high = tall->GetItemHeight(0), low = tall->GetItemHeight(1);
+    ASSERT_GT(high, low);
+    tall->SortByColumn(0);
+    EXPECT_EQ(tall->GetCell(0, 0)->GetText(), "a");
+    EXPECT_EQ(tall->GetItemHeight(0), low);
+    EXPECT_EQ(tall->GetItemHeight(1), high);
+    GetStyleMap()->RemoveStyle(0x71);
 }
 
 TEST_F(GridTest, UnsetCellsSortFirstInsteadOfCrashing) {

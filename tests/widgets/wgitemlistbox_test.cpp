@@ -76,6 +76,25 @@ TEST_F(ItemListBoxTest, VariableHeightsAreKeptPerRow) {
     EXPECT_EQ(r.bottom, 58);
 }
 
+TEST_F(ItemListBoxTest, MultiColumnSetsTheColumnWidthInstead) {
+    Make(wgListCore::LBS_OWNERDRAWFIXED | wgListCore::LBS_MULTICOLUMN);
+    list->AddItem(SizedItem(70, 10));
+    list->AddItem(SizedItem(30, 25));
+    EXPECT_EQ(list->GetColumnWidth(), 70);
+    EXPECT_EQ(list->GetItemHeight(0), 25);
+    EXPECT_EQ(list->GetHorizontalExtent(), 0);
+    list->RemoveItem(0);
+    EXPECT_EQ(list->GetColumnWidth(), 30);
+    // Rows fill a column top to bottom, then the next column.
+    for (int i = 0; i < 9; ++i) list->AddItem(SizedItem(30, 25));
+    list->show();
+    const int perColumn = std::max(1, list->viewport()->height() / 25);
+    ASSERT_LT(perColumn, 10);
+    wgRect r;
+    list->GetItemRect(perColumn + 1, r);
+    EXPECT_EQ(r, wgRect(30, 25, 60, 50));
+}
+
 TEST_F(ItemListBoxTest, OwnsClonesAndReadsRowsWithoutCells) {
     Make(wgListCore::LBS_OWNERDRAWFIXED);
     wgItemText mine("mine");

@@ -82,4 +82,25 @@ TEST_F(X11Capture, PicksAWindowThroughTheCaptureWindow) {
     capture.Close();
 }
 
+TEST_F(X11Capture, CopiesADraggedRectangle) {
+    wgCaptureWindow capture;
+    ASSERT_TRUE(capture.Create(nullptr));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto send = [&capture](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent e(type, QPointF(capture.mapFromGlobal(at)), QPointF(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&capture, &e);
+    };
+    QTimer::singleShot(0, &capture, [&] {
+        send(QEvent::MouseButtonPress, {110, 100}, Qt::LeftButton);
+        QTimer::singleShot(0, &capture, [&] { send(QEvent::MouseButtonRelease, {45, 45}, Qt::LeftButton); });
+    });
+    QImage bitmap;
+    ASSERT_TRUE(capture.CaptureRect(bitmap));
+    ASSERT_EQ(bitmap.size(), QSize(65, 55));
+    EXPECT_EQ(bitmap.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(bitmap.pixelColor(64, 54), QColor(Qt::blue));
+    capture.Close();
+}
+
 }  // namespace
