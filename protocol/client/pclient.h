@@ -279,6 +279,9 @@ class pClient : public pConnection, public gClientLink {
     void SendPointer(int x, int y) override;
     std::string GetNick() const override { return ownAttrs.GetNick(); }
     gColor GetColor() const override { return ownColor; }
+    // The board's rectangles leave right and bottom out; the cleared RECT
+    // names its far corner, so it is one past them.
+    int SendClearRect(const QRect& rect) override;
 
     // Own user
     void SetNick(const std::string& nick) { ownAttrs.SetNick(nick); }

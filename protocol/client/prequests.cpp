@@ -207,6 +207,11 @@ int pClient::SendClearBoard(const QRect* rect) {
     return 1;
 }
 
+int pClient::SendClearRect(const QRect& rect) {
+    const QRect corners(rect.topLeft(), QPoint(rect.x() + rect.width(), rect.y() + rect.height()));
+    return SendClearBoard(&corners);
+}
+
 int pClient::SendClearChat() {
     if (!IsAllowed(7)) return 0;
     QueuePacket(std::make_unique<pClearChatPacket>());

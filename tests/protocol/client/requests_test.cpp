@@ -202,6 +202,15 @@ TEST(Requests, ThePacketsCarryWhatTheRequestsWereGiven) {
     EXPECT_EQ(static_cast<const pLinePacket&>(QueuedAt(client, 4)).Colour, 0);
     EXPECT_EQ(static_cast<const pLinePacket&>(QueuedAt(client, 5)).Colour, 2);
 
+    // A board rectangle (cut by the selection tool) clears up to one past
+    // its right and bottom edges, as the board drew it.
+    static_cast<gClientLink&>(client).SendClearRect(QRect(10, 5, 20, 35));
+    const auto& cut = static_cast<const pRectPacket&>(QueuedAt(client, 6));
+    EXPECT_EQ(cut.Point1.x, 10);
+    EXPECT_EQ(cut.Point1.y, 5);
+    EXPECT_EQ(cut.Point2.x, 30);
+    EXPECT_EQ(cut.Point2.y, 40);
+
     // The change of information leaves the own record alone until the reply.
     client.ChangeUserInfo("al", "Al", "a@x", true, true, true, false);
     EXPECT_EQ(client.GetNick(), "alice");
