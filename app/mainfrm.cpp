@@ -1,0 +1,949 @@
+#include "app/mainfrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstring>
+
+#include "app/base/passwordbox.h"
+#include "app/base/questionbox.h"
+#include "app/cktcapturedlg.h"
+#include "app/cktmaintoolbar.h"
+#include "app/cktrecordnamedlg.h"
+#include "app/ckttogglesdlg.h"
+#include "app/ktapp.h"
+#include "app/ktcfiletypedlg.h"
+#include "app/ktcframedocument.h"
+#include "app/ktcstatusbar.h"
+#include "foundation/apphooks.h"
+#include "foundation/apptexts.h"
+#include "foundation/sysutil.h"
+#include "gr/image/gimage.h"
+#include "gr/inc/gconfig.h"
+#include "gr/inc/gpicture.h"
+#include "protocol/client/pchannel.h"
+#include "protocol/client/pclient.h"
+#include "protocol/client/pfilelist.h"
+#include "protocol/client/puser.h"
+#include "widgets/wgcapturewindow.h"
+#include "widgets/wgsplitterwnd.h"
+
+using namespace kt_cmd;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Text(int id) { return Q(MainFrameString(id)); }
+
+bool AskYesNo(int id) { return ShowAppMessage(MainFrameString(id), MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+// The pointer tool, which the user keeps when the drawing right goes.
+constexpr int kPointerTool = 15;
+constexpr int kTextTool = 11;
+int g_savedTool = -1;
+
+// Keys of the main window beyond those in the menu texts.
+const std::map<int, QList<QKeySequence>> kExtraKeys = {
+    {kCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+    {kPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+    {kCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+    {kUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+    {kFirstFrame, {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
+    {kLastFrame, {QKeySequence(Qt::CTRL | Qt::Key_End)}},
+    {kPrevFrame, {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+    {kNextFrame, {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+    {kHelpIndex, {QKeySequence(Qt::Key_F1)}},
+    {kNextPane, {QKeySequence(Qt::Key_F6)}},
+    {kPrevPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+};
+
+// The bars' images: the style's own where it has one, else a short glyph.
+QIcon CommandIcon(const QStyle* style, int id) {
+    const std::map<int, QStyle::StandardPixmap> standard = {
+        {kBack, QStyle::SP_ArrowBack},          {kForward, QStyle::SP_ArrowForward},
+        {kStop, QStyle::SP_BrowserStop},        {kRefresh, QStyle::SP_BrowserReload},
+        {kImport, QStyle::SP_DialogOpenButton}, {kExport, QStyle::SP_DialogSaveButton},
+        {kFirstFrame, QStyle::SP_MediaSkipBackward}, {kPrevFrame, QStyle::SP_MediaSeekBackward},
+        {kNextFrame, QStyle::SP_MediaSeekForward},   {kLastFrame, QStyle::SP_MediaSkipForward},
+        {kPlay, QStyle::SP_MediaPlay},          {kStopRecord, QStyle::SP_MediaStop},
+        {kPause, QStyle::SP_MediaPause},        {kJoin, QStyle::SP_DialogYesButton},
+        {kLeave, QStyle::SP_DialogNoButton},    {kSendBoard, QStyle::SP_ArrowUp},
+        {kPrint, QStyle::SP_FileIcon},
+    };
+    auto it = standard.find(id);
+    if (it != standard.end()) return style->standardIcon(it->second);
+    const std::map<int, const char*> glyphs = {{kWhiteboard, "WB"}, {kCollaboration, "WWW"}, {kCut, "X"},
+                                               {kCopy, "C"},        {kPaste, "P"},          {kBold, "B"},
+                                               {kItalic, "I"},      {kRecord, "\u25CF"}};
+    auto g = glyphs.find(id);
+    if (g == glyphs.end()) return {};
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setBold(id != kItalic);
+    font.setItalic(id == kItalic);
+    font.setPixelSize(std::strlen(g->second) > 2 ? 9 : 13);
+    painter.setFont(font);
+    painter.setPen(id == kRecord ? QColor(200, 0, 0) : QColor(40, 40, 40));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(g->second));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+bool KTCFrameDocument::CanSendPicture() const {
+    const pClient* client = GetClient();
+    return client && client->IsAllowed(8);
+}
+
+CMainFrame::CMainFrame(CKTApp* app, KTCFrameDocument& doc, const KTCFramePanes& panes, QWidget* parent)
+    : QMainWindow(parent), app_(app), doc_(doc), panes_(panes) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    resize(800, 600);
+    CreateActions();
+    CreateMenus();
+    CreateBars();
+    CreateClient();
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+    timer_->start(kTimerPeriod);
+    // The bars are brought up to date in idle time, the menus as they open.
+    updateTimer_ = new QTimer(this);
+    connect(updateTimer_, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+    updateTimer_->start(250);
+    UpdateCommandStates();
+    OnUpdateFrameTitle(true);
+}
+
+CMainFrame::~CMainFrame() {
+    timer_->stop();
+    updateTimer_->stop();
+}
+
+void CMainFrame::CreateActions() {
+    for (const KTCCommandInfo& info : MainFrameCommands()) {
+        auto* action = new QAction(this);
+        action->setData(info.id);
+        QString text = QString::fromLatin1(info.text);
+        const int tab = text.indexOf('\t');
+        if (tab >= 0) {
+            action->setShortcut(QKeySequence(text.mid(tab + 1)));
+            text.truncate(tab);
+        }
+        action->setText(text.isEmpty() ? Q(CommandTip(info.id)) : text);
+        action->setStatusTip(Q(CommandPrompt(info.id)));
+        action->setToolTip(Q(CommandTip(info.id)));
+        action->setIcon(CommandIcon(style(), info.id));
+        action->setIconVisibleInMenu(false);
+        connect(action, &QAction::triggered, this, [this, id = info.id] { OnCommand(id); });
+        actions_[info.id] = action;
+    }
+    for (int id : {kNextPane, kPrevPane, kHelp}) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        actions_[id] = action;
+    }
+    for (const auto& [id, keys] : kExtraKeys) actions_[id]->setShortcuts(keys);
+    // The window takes every key, menu or not.
+    for (const auto& [id, action] : actions_) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
+QAction* CMainFrame::GetAction(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::Add(QMenu* menu, int id) {
+    QAction* action = GetAction(id);
+    menu->addAction(action);
+    return action;
+}
+
+void CMainFrame::CreateMenus() {
+    struct Menu {
+        const char* title;
+        std::initializer_list<int> ids;  // 0: a separator
+    };
+    const Menu menus[] = {
+        {"&Server", {kConnect, kDisconnect, kPing, 0, kExit}},
+        {"&Channel", {kCreate, kJoin, kLeave, kDeleteChannel}},
+        {"&Edit", {kCut, kCopy, kPaste}},
+        {"&View", {kWhiteboard, kCollaboration, 0, kAdvertisement, kPalette, kToolBar, kStatusBar}},
+        {"&Whiteboard",
+         {kImport, kExport, 0, kFont, kHidePointer, 0, kSendBoard, kClearBoard, 0, kCaptureDesktop, kCaptureWindow,
+          kCaptureRect, kCaptureVideo}},
+        {"Co&llaboration", {kBack, kForward, 0, kStop, kRefresh, 0, kPrint}},
+        {"Cha&t", {kSaveChat, kClearChat, kChatLog}},
+        {"&User",
+         {kPrivileges, kAccessMode, 0, kUserInfo, kUserColor, kPrivateMessage, kMailTo, kPingUser, kKick, 0, kWatch,
+          kClearWatch}},
+        {"&Files", {kSendFile, kReceiveFile, kDeleteFile}},
+        {"&Audio", {kTalk, kAudioSettings}},
+        {"&Options", {kPersonalInfo, kFileTypes, kCustomColors, kToggles}},
+        {"&Help", {kHelpIndex, kAbout}},
+    };
+    for (const Menu& m : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.title));
+        for (int id : m.ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                Add(menu, id);
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        // Qt leaves the prompt standing when the menu goes.
+        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
+        if (std::string(m.title) == "&Audio") audioMenu_ = menu;
+    }
+}
+
+QToolBar* CMainFrame::AddToolBar(const char* name, std::initializer_list<int> ids) {
+    QToolBar* bar = addToolBar(QString::fromLatin1(name));
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setMovable(false);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int id : ids) {
+        if (id == 0)
+            bar->addSeparator();
+        else
+            bar->addAction(GetAction(id));
+    }
+    return bar;
+}
+
+void CMainFrame::CreateBars() {
+    channelBar_ = AddToolBar("Channel", {kJoin, kLeave, 0, kWhiteboard, kCollaboration});
+    editBar_ = AddToolBar("Edit", {kCut, kCopy, kPaste});
+    mainBar_ = new CKTMainToolBar([this](int id) { return GetAction(id); }, this);
+    mainBar_->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, mainBar_);
+    mainBar_->FillFonts();
+    mainBar_->onFontChange = [this](int id, bool edited) {
+        if (!doc_.CanDraw()) return;
+        gConfig& config = gConfig::Instance();
+        if (id == kFontName) {
+            config.SelectFontByName(mainBar_->GetFontNameBox()->currentText().toStdString());
+        } else {
+            bool ok = false;
+            const int points = mainBar_->GetFontSizeBox()->currentText().trimmed().toInt(&ok);
+            if (!ok || points <= 0) return;
+            config.SetFontHeight(PointsToPixels(points));
+        }
+        if (!edited && config.GetTool() == kTextTool && panes_.view) panes_.view->setFocus();
+    };
+    recordBar_ = AddToolBar("Recording", {kRecord, kPlay, kStopRecord, kPause});
+    browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
+    recordBar_->hide();
+    DisplayBrowserBars(false);
+    status_ = new KTCStatusBar(this);
+    setStatusBar(status_);
+}
+
+void CMainFrame::CreateClient() {
+    auto slot = [this](QWidget*& pane, const char* name) {
+        if (!pane) {
+            // An empty slot until the pane exists.
+            pane = new QWidget;
+            pane->setObjectName(QString::fromLatin1(name));
+        }
+        return pane;
+    };
+    outer_ = new wgSplitterWnd(Qt::Vertical, this);
+    outer_->setChildrenCollapsible(true);
+    outer_->addWidget(slot(panes_.advs, "CKTAdvs"));
+    outer_->EnableTracking(false);
+    middle_ = new wgSplitterWnd(Qt::Vertical);
+    middle_->setChildrenCollapsible(true);
+    outer_->addWidget(middle_);
+    middle_->addWidget(slot(panes_.view, "CKTView"));
+    inner_ = new wgSplitterWnd(Qt::Horizontal);
+    inner_->setChildrenCollapsible(true);
+    middle_->addWidget(inner_);
+    inner_->addWidget(slot(panes_.chat, "CKTChat"));
+    inner_->addWidget(slot(panes_.users, "CKTUser"));
+    middle_->addWidget(slot(panes_.files, "CKTFiles"));
+    outer_->setSizes({kAdvertHeight, 1024});
+    outer_->setStretchFactor(0, 0);
+    outer_->setStretchFactor(1, 1);
+    if (panes_.html) {
+        // Takes no space until it is switched in.
+        panes_.html->setParent(this);
+        panes_.html->hide();
+    }
+    paneMode_ = 0;
+    setCentralWidget(outer_);
+    panes_.view->setFocus();
+}
+
+QSplitter* CMainFrame::GetOuterSplitter() const { return outer_; }
+QSplitter* CMainFrame::GetMiddleSplitter() const { return middle_; }
+QSplitter* CMainFrame::GetInnerSplitter() const { return inner_; }
+
+void CMainFrame::AfterCreate() {
+    RecalcPanes();
+    UpdatePalette();
+    if (audioMenu_) {
+        menuBar()->removeAction(audioMenu_->menuAction());
+        audioMenu_ = nullptr;
+    }
+    activateWindow();
+}
+
+void CMainFrame::RecalcPanes() {
+    const pClient* client = doc_.GetClient();
+    const bool hasFiles = client && client->CopyState().IsJoined() && doc_.GetFileRowCount() >= 1;
+    const int h = middle_->height();
+    const int row0 = 6 * h / 10;
+    const int row1 = (hasFiles ? 2 : 4) * h / 10;
+    middle_->setSizes({row0, row1, std::max(0, h - row0 - row1)});
+    const int w = inner_->width();
+    inner_->setSizes({3 * w / 4, w - 3 * w / 4});
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int cx = width(), cy = height();
+    if (isActiveWindow() && cx > 0 && cy > 0 && lastWidth_ > 0 && lastHeight_ > 0) {
+        QList<int> rows = middle_->sizes();
+        rows[0] = cy * rows[0] / lastHeight_;
+        if (doc_.GetFileRowCount() >= 1) rows[1] = cy * rows[1] / lastHeight_;
+        middle_->setSizes(rows);
+        QList<int> cols = inner_->sizes();
+        cols[0] = cx * cols[0] / lastWidth_;
+        inner_->setSizes(cols);
+    }
+    lastWidth_ = cx;
+    lastHeight_ = cy;
+}
+
+void CMainFrame::UpdatePalette() {
+    gConfig& config = gConfig::Instance();
+    if (doc_.CanDraw()) {
+        if (g_savedTool >= 0) config.SetTool(g_savedTool);
+        activateWindow();
+        return;
+    }
+    const pClient* client = doc_.GetClient();
+    const int wanted = client && client->CopyState().IsJoined() ? kPointerTool : 0;
+    if (config.GetTool() != wanted) {
+        g_savedTool = config.GetTool();
+        config.SetTool(wanted);
+    }
+}
+
+void CMainFrame::DisplayBoardBars(bool show) { mainBar_->setVisible(show); }
+
+void CMainFrame::DisplayBrowserBars(bool show) { browserBar_->setVisible(show); }
+
+bool CMainFrame::SwitchPane(int mode) {
+    if (mode == paneMode_ || !panes_.html) return true;
+    QWidget* shown;
+    QWidget* hidden;
+    if (mode == 1) {
+        shown = panes_.html;
+        hidden = panes_.view;
+        DisplayBrowserBars(true);
+        DisplayBoardBars(false);
+    } else if (mode == 0) {
+        shown = panes_.view;
+        hidden = panes_.html;
+        DisplayBrowserBars(false);
+        DisplayBoardBars(true);
+    } else {
+        return false;
+    }
+    paneMode_ = mode;
+    // The shown pane takes the splitter's first place.
+    const QList<int> sizes = middle_->sizes();
+    hidden->hide();
+    hidden->setParent(this);
+    middle_->insertWidget(0, shown);
+    middle_->setSizes(sizes);
+    shown->show();
+    shown->setEnabled(true);
+    MarkActivity(mode, false);
+    return true;
+}
+
+void CMainFrame::MarkActivity(int mode, bool on) {
+    if (mode == paneMode_) on = false;
+    if (mode == 1)
+        htmlActivity_ = on;
+    else
+        boardActivity_ = on;
+    Highlight(mode, on);
+}
+
+void CMainFrame::Highlight(int mode, bool on) {
+    highlight_[mode == 1 ? 1 : 0] = on;
+    QAction* action = GetAction(mode == 1 ? kCollaboration : kWhiteboard);
+    if (QWidget* button = channelBar_->widgetForAction(action)) {
+        QFont font = button->font();
+        font.setBold(on);
+        button->setFont(font);
+        button->setBackgroundRole(on ? QPalette::Highlight : QPalette::Button);
+        button->setAutoFillBackground(on);
+    }
+}
+
+bool CMainFrame::IsHighlighted(int mode) const { return highlight_[mode == 1 ? 1 : 0]; }
+
+void CMainFrame::OnTimer() {
+    if (htmlActivity_) Highlight(1, !highlight_[1]);
+    if (boardActivity_) Highlight(0, !highlight_[0]);
+}
+
+void CMainFrame::OnUpdateFrameTitle(bool add) {
+    const pClient* client = doc_.GetClient();
+    QString title = QStringLiteral("Kestrova");
+    if (add && client) {
+        std::string text = ". [ ";
+        const std::string nick = client->GetNick();
+        if (!nick.empty()) text += FormatAppText(MainFrameString(10056), {nick}) + " ";
+        if (const pChannel* channel = client->GetCurrentChannel())
+            text += FormatAppText(MainFrameString(10054), {channel->GetName()}) + " ";
+        text += "]";
+        title += Q(text);
+    }
+    if (windowTitle() != title) setWindowTitle(title);
+}
+
+void CMainFrame::Connect(bool showDialog) {
+    pClient* client = doc_.GetClient();
+    if (!client || !app_) return;
+    if (showDialog && !doc_.RunConnectDialog()) return;
+    const ConnectLink& link = app_->GetLink();
+    auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+    client->Connect(pServerAttr(link.serverHost, link.serverPort, link.timeout), orNull(link.serverPassword),
+                    orNull(link.channel), orNull(link.channelPassword));
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::OpenUrl(const std::string& address) {
+    if (panes_.html) {
+        doc_.NavigateTo(address);
+        SwitchPane(1);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = ShellOpenFile(address);
+    QApplication::restoreOverrideCursor();
+    if (opened || !app_) return;
+    if (!app_->GetBrowser().empty()) ShellOpen(app_->GetBrowser(), address);
+}
+
+void CMainFrame::MailTo(const std::string& address) { OpenUrl("mailto:" + address); }
+
+void CMainFrame::ShowRecorderBar(bool show) { recordBar_->setVisible(show); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (app_) app_->SaveSettings();
+    if (!doc_.SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+KTCCommandInputs CMainFrame::GatherInputs() const {
+    KTCCommandInputs in;
+    in.canDraw = doc_.CanDraw();
+    in.canSendPicture = doc_.CanSendPicture();
+    in.boardSelection = doc_.HasBoardSelection();
+    in.canPasteBoard = doc_.CanPasteBoard();
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    in.clipboardText = clip && clip->hasText();
+    in.inputSelection = doc_.HasInputSelection();
+    in.canUndoInput = doc_.CanUndoInput();
+    in.whiteboardShown = paneMode_ == 0;
+    in.htmlExists = panes_.html != nullptr;
+    in.htmlEnabled = doc_.IsHtmlEnabled();
+    in.htmlBusy = doc_.IsHtmlBusy();
+    in.advertShown = advertShown_;
+    in.toolBarVisible = !mainBar_->isHidden() || !channelBar_->isHidden();
+    in.statusBarVisible = !status_->isHidden();
+    in.pointerShown = doc_.IsPointerShown();
+    in.chatEmpty = doc_.IsChatEmpty();
+    in.logging = doc_.IsLogging();
+    in.userRowSelected = doc_.HasSelectedUserRow();
+    in.selectedName = doc_.GetSelectedName();
+    in.privateDialogOpen = !doc_.HasNoPrivateMessage();
+    in.fileRowSelected = doc_.GetSelectedFileRow() >= 0;
+    if (const gPicture* picture = doc_.GetPicture()) {
+        in.frameCount = picture->GetFrameCount();
+        in.frameIndex = picture->IndexOf(doc_.GetCurrentFrame());
+    }
+    const gConfig& config = gConfig::Instance();
+    in.bold = config.GetBold() != 0;
+    in.italic = config.GetItalic() != 0;
+    in.recordingPaused = recordingPaused_;
+    return in;
+}
+
+KTCCommandState CMainFrame::GetCommandState(int id) const {
+    KTCCommandState state = ComputeCommandState(id, *doc_.GetClient(), GatherInputs());
+    if (KTCCommandTarget* target = FocusedTarget()) target->UpdatePaneCommand(id, state);
+    if (id == kImport || id == kAbout) state.enabled = !app_ || app_->IsCommandEnabled(id) || id == kImport;
+    return state;
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const KTCCommandInputs in = GatherInputs();
+    const pClient& client = *doc_.GetClient();
+    KTCCommandTarget* target = FocusedTarget();
+    for (const auto& [id, action] : actions_) {
+        KTCCommandState state = ComputeCommandState(id, client, in);
+        if (target) target->UpdatePaneCommand(id, state);
+        if (action->isEnabled() != state.enabled) action->setEnabled(state.enabled);
+        if (action->isCheckable() != state.checkable) action->setCheckable(state.checkable);
+        if (state.checkable && action->isChecked() != state.checked) action->setChecked(state.checked);
+        if (id == kFrameNumber) {
+            mainBar_->GetFrameBox()->setText(Q(state.text));
+        } else if (!state.text.empty() && action->text() != Q(state.text)) {
+            action->setText(Q(state.text));
+        }
+    }
+    const bool draw = in.canDraw;
+    mainBar_->GetFontNameBox()->setEnabled(draw);
+    mainBar_->GetFontSizeBox()->setEnabled(draw);
+    if (!mainBar_->GetFontSizeBox()->hasFocus())
+        mainBar_->ShowFontSize(PixelsToPoints(gConfig::Instance().GetFontHeight()));
+    OnUpdateFrameTitle(true);
+}
+
+KTCCommandTarget* CMainFrame::FocusedTarget() const {
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (auto* target = dynamic_cast<KTCCommandTarget*>(w)) return target;
+    return nullptr;
+}
+
+bool CMainFrame::OnCommand(int id) {
+    UpdateCommandStates();
+    QAction* action = GetAction(id);
+    if (action && !action->isEnabled()) return false;
+    if (KTCCommandTarget* target = FocusedTarget())
+        if (target->OnPaneCommand(id)) return true;
+    if (OnFrameCommand(id)) return true;
+    return app_ && app_->OnCommand(id);
+}
+
+bool CMainFrame::OnFrameCommand(int id) {
+    pClient& client = *doc_.GetClient();
+    gConfig& config = gConfig::Instance();
+    switch (id) {
+    case kConnect: Connect(true); return true;
+    case kDisconnect: OnDisconnect(); return true;
+    case kPing: client.PingServer(); return true;
+    case kExit: close(); return true;
+    case kCreate: doc_.RunCreateDialog(); return true;
+    case kJoin: OnJoinOrDelete(false); return true;
+    case kDeleteChannel: OnJoinOrDelete(true); return true;
+    case kLeave: OnLeave(); return true;
+    case kCut:
+    case kCopy:
+        if (doc_.HasBoardSelection()) {
+            id == kCut ? doc_.CutBoardSelection() : doc_.CopyBoardSelection();
+        } else {
+            doc_.InputCommand(id);
+        }
+        return true;
+    case kPaste:
+        if (doc_.CanPasteBoard() && doc_.CanDraw())
+            doc_.PasteBoard();
+        else
+            doc_.InputCommand(id);
+        return true;
+    case kUndo: doc_.InputCommand(id); return true;
+    case kWhiteboard: SwitchPane(0); return true;
+    case kCollaboration: SwitchPane(1); return true;
+    case kAdvertisement: OnAdvertisement(); return true;
+    case kPalette: return true;
+    case kToolBar: {
+        const bool show = mainBar_->isHidden() && channelBar_->isHidden();
+        for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) bar->setVisible(show);
+        if (!show) browserBar_->hide();
+        else if (paneMode_ == 1) DisplayBoardBars(false), DisplayBrowserBars(true);
+        return true;
+    }
+    case kStatusBar: status_->setVisible(status_->isHidden()); return true;
+    case kExport: doc_.OnExport(); return true;
+    case kHidePointer: doc_.HidePointer(); return true;
+    case kSendBoard: doc_.SendWhiteboard(); return true;
+    case kClearBoard: OnClearBoard(); return true;
+    case kCaptureDesktop:
+    case kCaptureWindow:
+    case kCaptureRect: OnCapture(id); return true;
+    case kCaptureVideo: {
+        CKTCaptureDlg dialog(this);
+        if (dialog.exec() == IDOK) {
+            doc_.InsertImage(dialog.GetPicture());
+            doc_.RepaintBoard();
+        }
+        return true;
+    }
+    case kBack:
+    case kForward:
+    case kStop:
+    case kRefresh:
+    case kPrint: doc_.HtmlCommand(id); return true;
+    case kSaveChat: OnSaveChat(false); return true;
+    case kChatLog: OnSaveChat(true); return true;
+    case kClearChat: OnClearChat(); return true;
+    case kPrivileges: OnPrivileges(); return true;
+    case kAccessMode: OnAccessMode(); return true;
+    case kUserInfo: return true;
+    case kUserColor: OnUserColor(); return true;
+    case kPrivateMessage: {
+        const std::string name = doc_.GetSelectedName();
+        if (!name.empty()) doc_.OpenPrivateMessage(name);
+        return true;
+    }
+    case kMailTo: OnMailTo(); return true;
+    case kPingUser: {
+        const std::string name = doc_.GetSelectedName();
+        if (!name.empty()) client.PingUser(name.c_str());
+        return true;
+    }
+    case kKick: OnKick(); return true;
+    case kClearWatch: client.ClearWatch(); return true;
+    case kSendFile: doc_.RunSendFileDialog(); return true;
+    case kReceiveFile: OnReceiveFile(); return true;
+    case kDeleteFile: OnDeleteFile(); return true;
+    case kTalk:
+    case kAudioSettings: return true;
+    case kFileTypes:
+        if (app_) {
+            CKTFileTypesDlg dialog(&app_->GetAssocTable(), this);
+            dialog.exec();
+        }
+        return true;
+    case kToggles:
+        if (app_) CKTTogglesDlg::Run(*app_, this);
+        return true;
+    case kHelpIndex:
+    case kHelp:
+        ShellOpenFile("file://" + GetModuleDirString() + "/kestrova-help.html");
+        return true;
+    case kNextPane:
+    case kPrevPane: focusNextPrevChild(id == kNextPane); return true;
+    case kFirstFrame:
+    case kPrevFrame:
+    case kNextFrame:
+    case kLastFrame:
+    case kAddFrame:
+    case kDeleteFrame: OnFrames(id); return true;
+    case kBold:
+        config.SetBold(!config.GetBold());
+        return true;
+    case kItalic:
+        config.SetItalic(!config.GetItalic());
+        return true;
+    case kRecord:
+    case kPlay:
+    case kStopRecord:
+    case kPause: OnRecording(id); return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::OnDisconnect() {
+    if (AskYesNo(10098)) doc_.GetClient()->Disconnect();
+}
+
+void CMainFrame::OnJoinOrDelete(bool deleteMode) {
+    std::string name;
+    const int result = doc_.RunJoinDialog(deleteMode, name);
+    pClient& client = *doc_.GetClient();
+    if (result == 1118) {
+        doc_.SetChannelAction(deleteMode ? 3 : 1, 2, {});
+        client.RequestChannelList(nullptr);
+    } else if (result == IDOK) {
+        doc_.SetChannelAction(deleteMode ? 4 : 2, 2, name);
+        client.RequestChannelList(name.c_str());
+    }
+}
+
+void CMainFrame::OnLeave() {
+    if (AskYesNo(10005)) doc_.GetClient()->LeaveChannel();
+    doc_.UpdateChatInput();
+}
+
+void CMainFrame::OnClearBoard() {
+    gPicture* picture = doc_.GetPicture();
+    bool all = false;
+    if (picture && picture->GetFrameCount() > 1) {
+        QuestionBox box(QString(), Text(10131), Text(15014), Text(15013), {}, {}, {}, this);
+        const int answer = box.DoModal();
+        if (answer == QuestionBox::kSecond)
+            all = true;
+        else if (answer != QuestionBox::kFirst)
+            return;
+    } else if (!AskYesNo(10015)) {
+        return;
+    }
+    if (all) {
+        const int shown = doc_.GetCurrentFrame();
+        for (int i = 0; i < picture->GetFrameCount(); ++i) {
+            if (gImage* image = picture->SelectFrame(picture->GetFrameId(i), nullptr)) {
+                image->Erase();
+                image->SetModified(true);
+            }
+        }
+        picture->SelectFrame(shown, nullptr);
+    } else if (gImage* image = doc_.GetCurrentImage()) {
+        image->Erase();
+        image->SetModified(true);
+    }
+    doc_.RepaintBoard();
+    // One clear, of the displayed frame, however many were erased here.
+    doc_.GetClient()->SendClearBoard(nullptr);
+}
+
+void CMainFrame::OnCapture(int id) {
+    const QCursor* cursors[] = {nullptr, app_ ? &app_->GetSelectionCursor() : nullptr,
+                                app_ ? &app_->GetCrossCursor() : nullptr};
+    const int kind = id == kCaptureDesktop ? 0 : id == kCaptureWindow ? 1 : 2;
+    hide();
+    QImage bitmap;
+    {
+        wgCaptureWindow capture;
+        capture.Create(cursors[kind]);
+        auto wait = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        if (kind == 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            wait(3000);
+            QApplication::restoreOverrideCursor();
+            capture.CaptureScreen(bitmap);
+        } else if (kind == 1) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            wait(800);
+            QApplication::restoreOverrideCursor();
+            capture.CaptureWindow(bitmap);
+        } else {
+            capture.CaptureRect(bitmap);
+        }
+        capture.Close();
+    }
+    show();
+    repaint();
+    if (bitmap.isNull()) return;
+    gImage image;
+    if (image.CopyBitmap(bitmap)) doc_.InsertImage(image);
+}
+
+void CMainFrame::OnAdvertisement() {
+    advertShown_ = !advertShown_;
+    setUpdatesEnabled(false);
+    QList<int> sizes = outer_->sizes();
+    const int total = sizes[0] + sizes[1];
+    sizes[0] = advertShown_ ? kAdvertHeight : 0;
+    sizes[1] = std::max(0, total - sizes[0]);
+    outer_->setSizes(sizes);
+    RecalcPanes();
+    setUpdatesEnabled(true);
+    update();
+}
+
+void CMainFrame::OnSaveChat(bool log) {
+    const pChannel* channel = doc_.GetClient()->GetCurrentChannel();
+    if (log && doc_.IsLogging()) {
+        doc_.StartChatLog({});
+        return;
+    }
+    if (!log && (doc_.IsChatEmpty() || !channel)) return;
+    std::string proposed = log ? doc_.GetLogPath() : std::string();
+    if (proposed.empty() && channel) proposed = channel->GetName();
+    QFileDialog dialog(this, Text(log ? 10095 : 10094), Q(proposed));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("log"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string path = dialog.selectedFiles().front().toStdString();
+    log ? doc_.StartChatLog(path) : doc_.SaveChatLog(path);
+}
+
+void CMainFrame::OnClearChat() {
+    if (ShowAppMessage(MainFrameString(10066), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    doc_.GetClient()->SendClearChat();
+    doc_.ClearChat();
+}
+
+namespace {
+
+// The selected member, or the own user's flags when no member has the name.
+struct Target {
+    std::string name;
+    const pUser* member = nullptr;
+    bool privileged = false;
+    bool readOnly = false;
+};
+
+Target FindTarget(const pClient& client, const std::string& selected) {
+    Target t;
+    t.name = selected.empty() ? client.GetNick() : selected;
+    if (const pChannel* channel = client.GetCurrentChannel()) t.member = channel->FindUser(t.name);
+    t.privileged = t.member ? t.member->IsPrivileged() : client.IsPrivileged();
+    t.readOnly = t.member ? t.member->IsReadOnly() : client.IsReadOnly();
+    return t;
+}
+
+// The admin password box; true for OK.
+bool AskPassword(QWidget* owner, const pClient& client, const std::string& text, std::string& password) {
+    PasswordBox box(owner);
+    box.label = Text(15032);
+    box.prompt = Q(text);
+    box.showPassword = !client.IsPrivileged();
+    if (box.DoModal() != IDOK) return false;
+    password = box.password.toStdString();
+    return true;
+}
+
+}  // namespace
+
+void CMainFrame::OnPrivileges() {
+    pClient& client = *doc_.GetClient();
+    const pChannel* channel = client.GetCurrentChannel();
+    if (!channel) return;
+    const Target t = FindTarget(client, doc_.GetSelectedName());
+    const bool moderated = channel->IsModerated();
+    const int textId = moderated ? (t.privileged ? 10113 : 10114) : (t.privileged ? 10024 : 10035);
+    std::string password;
+    if (!AskPassword(this, client, MainFrameString(textId), password)) return;
+    const char* pw = password.empty() ? nullptr : password.c_str();
+    // A presenter holds both rights, an observer neither.
+    if (moderated && t.privileged != t.readOnly) {
+        if (!t.readOnly) doc_.HidePointer();
+        client.SetReadOnly(!t.readOnly, t.name.c_str(), pw);
+    }
+    client.SetOperator(!t.privileged, t.name.c_str(), pw);
+}
+
+void CMainFrame::OnAccessMode() {
+    pClient& client = *doc_.GetClient();
+    const pChannel* channel = client.GetCurrentChannel();
+    if (!channel) return;
+    const Target t = FindTarget(client, doc_.GetSelectedName());
+    const int textId =
+        channel->IsModerated() ? (t.readOnly ? 10116 : 10115) : (t.readOnly ? 10040 : 10039);
+    std::string password;
+    if (!AskPassword(this, client, MainFrameString(textId), password)) return;
+    if (!t.readOnly) doc_.HidePointer();
+    client.SetReadOnly(!t.readOnly, t.name.c_str(), password.empty() ? nullptr : password.c_str());
+}
+
+void CMainFrame::OnKick() {
+    pClient& client = *doc_.GetClient();
+    const std::string name = doc_.GetSelectedName();
+    if (name.empty()) return;
+    std::string password;
+    if (!AskPassword(this, client, MainFrameString(10025), password)) return;
+    client.KickUser(name.c_str(), password.empty() ? nullptr : password.c_str());
+}
+
+void CMainFrame::OnMailTo() {
+    const pChannel* channel = doc_.GetClient()->GetCurrentChannel();
+    const pUser* member = channel ? channel->FindUser(doc_.GetSelectedName()) : nullptr;
+    if (member && !member->GetEmail().empty()) MailTo(member->GetEmail());
+}
+
+void CMainFrame::OnUserColor() {
+    doc_.RefreshUserRow(*doc_.GetClient()->GetOwnUser());
+}
+
+void CMainFrame::OnReceiveFile() {
+    pClient& client = *doc_.GetClient();
+    if (const pFileInfo* file = client.GetFiles().GetAt(doc_.GetSelectedFileRow()))
+        client.DownloadFile(file->GetId(), 1);
+}
+
+void CMainFrame::OnDeleteFile() {
+    pClient& client = *doc_.GetClient();
+    const pFileInfo* file = client.GetFiles().GetAt(doc_.GetSelectedFileRow());
+    if (!file) return;
+    std::string name = file->GetName();
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    std::string password;
+    if (!AskPassword(this, client, FormatAppText(MainFrameString(10037), {name}), password)) return;
+    client.RemoveFile(file->GetId(), password.empty() ? nullptr : password.c_str());
+}
+
+void CMainFrame::OnFrames(int id) {
+    gPicture* picture = doc_.GetPicture();
+    if (!picture) return;
+    const int count = picture->GetFrameCount();
+    const int index = picture->IndexOf(doc_.GetCurrentFrame());
+    switch (id) {
+    case kFirstFrame:
+        if (index >= 1) doc_.ShowFrame(picture->GetFrameId(0));
+        break;
+    case kPrevFrame:
+        if (index >= 1) doc_.ShowFrame(picture->GetFrameId(index - 1));
+        break;
+    case kNextFrame:
+        if (count > 0 && index < count - 1) doc_.ShowFrame(picture->GetFrameId(index + 1));
+        break;
+    case kLastFrame:
+        if (count > 0 && index < count - 1) doc_.ShowFrame(picture->GetFrameId(count - 1));
+        break;
+    case kAddFrame: {
+        if (!doc_.CanDraw()) break;
+        QSize size = screen() ? screen()->size() : picture->GetFrameSize(doc_.GetCurrentFrame());
+        if (const pChannel* channel = doc_.GetClient()->GetCurrentChannel())
+            size = QSize(channel->GetDesc().Width, channel->GetDesc().Height);
+        auto* image = new gImage;
+        image->Resize(size);
+        picture->AddFrame(image, -1);
+        break;
+    }
+    case kDeleteFrame:
+        if (!doc_.CanDraw() || count <= 1 || !AskYesNo(10137)) break;
+        picture->DeleteFrame(doc_.GetCurrentFrame());
+        doc_.ShowFrame(doc_.GetCurrentFrame());
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnRecording(int id) {
+    pClient& client = *doc_.GetClient();
+    const pChannel* channel = client.GetCurrentChannel();
+    const pUser* recorder = channel ? channel->FindRecorder() : nullptr;
+    if (!recorder) return;
+    const std::string to = recorder->GetNick();
+    if (id == kRecord || id == kPlay) {
+        const QString prompt = Q(FindMainFrameCommand(id)->prompt);
+        const int lf = prompt.indexOf('\n');
+        CKTRecordNameDlg dialog(prompt.left(lf), prompt.mid(lf + 1), this);
+        if (dialog.DoModal() != IDOK) return;
+        const std::string line = (id == kRecord ? "RECORD " : "PLAY ") + dialog.name.toStdString();
+        client.SendChat(line.c_str(), to.c_str());
+    } else if (id == kStopRecord) {
+        client.SendChat("STOP", to.c_str());
+    } else {
+        client.SendChat(recordingPaused_ ? "CONTINUE" : "PAUSE", to.c_str());
+        recordingPaused_ = !recordingPaused_;
+    }
+}

@@ -1,0 +1,437 @@
+// The main frame offscreen: each command's enabling rule against the
+// client's states, the state texts, the pane switch and its blinking, the
+// pane proportions, the status bar, the title and the command route.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cktmaintoolbar.h"
+#include "app/cktrecordnamedlg.h"
+#include "app/ktcframedocument.h"
+#include "app/ktcstatusbar.h"
+#include "app/mainfrm.h"
+#include "app/mainfrmcmds.h"
+#include "gr/image/gimage.h"
+#include "gr/inc/gpicture.h"
+#include "protocol/client/pchannel.h"
+#include "protocol/client/pclient.h"
+#include "protocol/client/puser.h"
+#include "tests/support/widget_environment.h"
+
+using namespace kt_cmd;
+
+namespace {
+
+class StateClient : public pClient {
+public:
+    StateClient() : pClient(nullptr) {}
+    using pClient::channels;
+    using pClient::currentChannel;
+    using pClient::ownAttrs;
+    using pClient::state;
+
+    pChannel& Enter(const std::string& name, bool moderated = false) {
+        pChannelDesc desc;
+        desc.Name = StringItem(name);
+        desc.Txt = desc.Graph = desc.Cursors = 1;
+        desc.Moderated = moderated ? 1 : 0;
+        channels.push_back(std::make_unique<pChannel>(desc));
+        currentChannel = channels.back().get();
+        return *currentChannel;
+    }
+};
+
+enum ClientKind { kNotConnected, kConnecting, kConnected, kJoined, kReadOnly, kPrivileged, kKinds };
+const char* const kKindNames[] = {"not connected", "connecting", "connected", "joined", "read-only", "privileged"};
+
+void Prepare(StateClient& c, ClientKind kind) {
+    c.SetNick("joe");
+    c.SetReceiveGraphics(true);
+    c.SetReceiveText(true);
+    if (kind == kConnecting) c.state.Set(pClientState::kConnecting);
+    if (kind >= kConnected) c.state.Set(pClientState::kConnected);
+    if (kind >= kJoined) {
+        c.state.Set(pClientState::kJoined);
+        c.Enter("lobby");
+    }
+    if (kind == kReadOnly) c.SetReadOnlyMode(true);
+    if (kind == kPrivileged) c.ownAttrs.SetPrivileged(true);
+}
+
+// The document as the frame sees it, with every answer at hand.
+class FakeDocument : public KTCFrameDocument {
+public:
+    StateClient client;
+    gPicture picture{QSize(64, 48)};
+    bool canDraw = false;
+    int fileRows = 0;
+    std::string selected;
+    bool rowSelected = false;
+    std::vector<std::string> calls;
+
+    // A fresh picture holds one frame.
+    FakeDocument() { picture.SetCurrentFrame(picture.GetFrameId(0)); }
+    pClient* GetClient() const override { return const_cast<StateClient*>(&client); }
+    gPicture* GetPicture() const override { return const_cast<gPicture*>(&picture); }
+    int GetCurrentFrame() const override { return picture.GetCurrentFrame(); }
+    bool CanDraw() const override { return canDraw; }
+    void ShowFrame(int id) override {
+        picture.SetCurrentFrame(id);
+        calls.push_back("ShowFrame " + std::to_string(id));
+    }
+    int GetFileRowCount() const override { return fileRows; }
+    std::string GetSelectedName() const override { return selected; }
+    bool HasSelectedUserRow() const override { return rowSelected; }
+    void InputCommand(int id) override { calls.push_back("Input " + std::to_string(id)); }
+};
+
+class FrameTest : public testing::Test {
+protected:
+    void Make(KTCFramePanes panes = {}) { frame = std::make_unique<CMainFrame>(nullptr, doc, panes); }
+    bool Enabled(int id) {
+        frame->UpdateCommandStates();
+        return frame->GetAction(id)->isEnabled();
+    }
+    FakeDocument doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+// Per command: enabled in not connected, connecting, connected, joined,
+// read-only, privileged. The document may draw while joined with the right.
+TEST(MainFrameCommands, EnablingFollowsTheClientStates) {
+    struct Row {
+        int id;
+        const char* expected;  // one digit per client kind
+    };
+    const Row rows[] = {
+        {kConnect, "110000"},      {kDisconnect, "011111"},   {kPing, "001111"},        {kExit, "111111"},
+        {kCreate, "001111"},       {kJoin, "001111"},         {kLeave, "000111"},       {kDeleteChannel, "001111"},
+        {kImport, "000101"},       {kExport, "111111"},       {kFont, "000101"},        {kSendBoard, "000101"},
+        {kClearBoard, "111101"},   {kCaptureDesktop, "000101"}, {kCaptureRect, "000101"}, {kChatLog, "001111"},
+        {kPrivileges, "000111"},   {kAccessMode, "000111"},   {kWatch, "001111"},       {kClearWatch, "001111"},
+        {kSendFile, "000101"},     {kReceiveFile, "000000"},  {kPersonalInfo, "111111"}, {kToggles, "111111"},
+        {kTalk, "000000"},         {kAudioSettings, "000000"}, {kPalette, "000101"},    {kFontName, "000101"},
+        {kBold, "000101"},         {kRecord, "000000"},       {kBack, "000000"},        {kPrint, "000000"},
+        {kSaveChat, "000000"},     {kUserInfo, "000000"},     {kPingUser, "000000"},    {kAdvertisement, "111111"},
+    };
+    for (int kind = 0; kind < kKinds; ++kind) {
+        StateClient client;
+        Prepare(client, ClientKind(kind));
+        KTCCommandInputs in;
+        in.canDraw = kind == kJoined || kind == kPrivileged;
+        in.canSendPicture = client.IsAllowed(8);
+        for (const Row& row : rows) {
+            const bool expected = row.expected[kind] == '1';
+            EXPECT_EQ(ComputeCommandState(row.id, client, in).enabled, expected)
+                << "command " << row.id << " while " << kKindNames[kind];
+        }
+    }
+}
+
+// The same rules reach the actions of a frame, menus and bars alike.
+TEST_F(FrameTest, ActionsFollowTheClientStates) {
+    Make();
+    EXPECT_TRUE(Enabled(kConnect));
+    EXPECT_FALSE(Enabled(kLeave));
+    doc.client.state.Set(pClientState::kConnected);
+    EXPECT_FALSE(Enabled(kConnect));
+    EXPECT_TRUE(Enabled(kJoin));
+    doc.client.state.Set(pClientState::kJoined);
+    doc.client.Enter("lobby");
+    EXPECT_TRUE(Enabled(kLeave));
+    EXPECT_FALSE(Enabled(kClearBoard));
+    doc.canDraw = true;
+    EXPECT_TRUE(Enabled(kClearBoard));
+    // The menu's texts and keys come with the actions.
+    EXPECT_EQ(frame->GetAction(kJoin)->text(), "&Join...");
+    EXPECT_EQ(frame->GetAction(kJoin)->shortcut(), QKeySequence("Ctrl+J"));
+    EXPECT_TRUE(frame->GetAction(kCopy)->shortcuts().contains(QKeySequence("Ctrl+Ins")));
+    EXPECT_TRUE(frame->GetAction(kUndo)->shortcuts().contains(QKeySequence("Alt+Backspace")));
+    EXPECT_EQ(frame->GetAction(kSendBoard)->toolTip(), "Send whiteboard");
+    EXPECT_EQ(frame->GetAction(kChatLog)->statusTip(), "Start or stop chat log to file.");
+}
+
+TEST(MainFrameCommands, PrivilegeAndModeTextsFollowTheTarget) {
+    struct Case {
+        bool channel, moderated, memberPrivileged, memberReadOnly, selectMember;
+        const char* privileges;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, "Grant &privileges...", "Read only &mode..."},
+        {true, false, false, false, false, "Grant &privileges...", "Read only &mode..."},
+        {true, false, true, true, true, "Take away &privileges...", "Read and write &mode..."},
+        {true, true, true, false, true, "Take away moderation &privileges...", "Observer &mode..."},
+        {true, true, false, true, true, "Grant moderation &privileges...", "Presenter &mode..."},
+    };
+    for (const Case& c : cases) {
+        StateClient client;
+        Prepare(client, kConnected);
+        client.state.Set(pClientState::kJoined);
+        KTCCommandInputs in;
+        if (c.channel) {
+            pChannel& channel = client.Enter("lobby", c.moderated);
+            channel.AddUser(std::make_unique<pUser>("ann", "", "", c.memberPrivileged, c.memberReadOnly));
+        }
+        if (c.selectMember) in.selectedName = "ann";
+        EXPECT_EQ(ComputeCommandState(kPrivileges, client, in).text, c.privileges);
+        EXPECT_EQ(ComputeCommandState(kAccessMode, client, in).text, c.mode);
+    }
+}
+
+TEST(MainFrameCommands, UserCommandsNeedAFitTarget) {
+    StateClient client;
+    Prepare(client, kJoined);
+    pChannel& channel = *client.GetCurrentChannel();
+    channel.AddUser(std::make_unique<pUser>("ann", "", "ann@example.org", false, false));
+    channel.AddUser(std::make_unique<pUser>("bob", "", "", false, false));
+    KTCCommandInputs in;
+    in.userRowSelected = true;
+    auto enabled = [&](int id, const std::string& name, bool dialogOpen = false) {
+        in.selectedName = name;
+        in.privateDialogOpen = dialogOpen;
+        return ComputeCommandState(id, client, in).enabled;
+    };
+    EXPECT_TRUE(enabled(kPrivateMessage, "ann"));
+    EXPECT_FALSE(enabled(kPrivateMessage, "joe")) << "own nick";
+    EXPECT_FALSE(enabled(kPrivateMessage, "")) << "no name";
+    EXPECT_FALSE(enabled(kPrivateMessage, "ann", true)) << "a dialog is open";
+    EXPECT_TRUE(enabled(kMailTo, "ann"));
+    EXPECT_FALSE(enabled(kMailTo, "bob")) << "no address";
+    EXPECT_FALSE(enabled(kMailTo, "zed")) << "no such member";
+    EXPECT_TRUE(enabled(kKick, "bob"));
+    EXPECT_FALSE(enabled(kKick, "joe"));
+    // A read-only member of a plain channel may only talk privately.
+    client.SetReadOnlyMode(true);
+    EXPECT_TRUE(enabled(kPrivateMessage, "ann"));
+    client.GetCurrentChannel()->GetDesc().Moderated = 1;
+    EXPECT_FALSE(enabled(kPrivateMessage, "ann")) << "observer to an observer";
+    // The recording member enables the recording bar.
+    EXPECT_FALSE(enabled(kRecord, ""));
+    channel.AddUser(std::make_unique<pUser>("Recorder", "", "", false, false));
+    EXPECT_TRUE(enabled(kRecord, ""));
+    in.recordingPaused = true;
+    EXPECT_TRUE(ComputeCommandState(kPause, client, in).checked);
+}
+
+TEST(MainFrameCommands, FrameButtonsAndNumber) {
+    StateClient client;
+    struct Case {
+        int index, count;
+        bool first, last;
+        const char* number;
+    };
+    const Case cases[] = {{0, 1, false, false, "1 of 1"}, {0, 3, false, true, "1 of 3"},
+                          {1, 3, true, true, "2 of 3"},   {2, 3, true, false, "3 of 3"},
+                          {-1, 2, false, true, ""}};
+    for (const Case& c : cases) {
+        KTCCommandInputs in;
+        in.frameIndex = c.index;
+        in.frameCount = c.count;
+        EXPECT_EQ(ComputeCommandState(kFirstFrame, client, in).enabled, c.first) << c.index << "/" << c.count;
+        EXPECT_EQ(ComputeCommandState(kPrevFrame, client, in).enabled, c.first);
+        EXPECT_EQ(ComputeCommandState(kNextFrame, client, in).enabled, c.last);
+        EXPECT_EQ(ComputeCommandState(kLastFrame, client, in).enabled, c.last);
+        EXPECT_EQ(ComputeCommandState(kFrameNumber, client, in).text, c.number);
+    }
+}
+
+TEST_F(FrameTest, FrameCommandsMoveTheDisplayedFrame) {
+    doc.picture.AddFrame(new gImage, -1);
+    doc.picture.AddFrame(new gImage, -1);
+    Make();
+    frame->UpdateCommandStates();
+    EXPECT_EQ(frame->GetMainToolBar()->GetFrameBox()->text(), "1 of 3");
+    EXPECT_TRUE(frame->OnCommand(kLastFrame));
+    EXPECT_EQ(doc.picture.IndexOf(doc.GetCurrentFrame()), 2);
+    // At the last frame the command is off and does nothing.
+    doc.calls.clear();
+    EXPECT_FALSE(frame->OnCommand(kLastFrame));
+    EXPECT_FALSE(frame->OnCommand(kNextFrame));
+    EXPECT_TRUE(doc.calls.empty());
+    EXPECT_TRUE(frame->OnCommand(kPrevFrame));
+    EXPECT_EQ(doc.picture.IndexOf(doc.GetCurrentFrame()), 1);
+    EXPECT_TRUE(frame->OnCommand(kFirstFrame));
+    EXPECT_EQ(doc.picture.IndexOf(doc.GetCurrentFrame()), 0);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(frame->GetMainToolBar()->GetFrameBox()->text(), "1 of 3");
+}
+
+TEST_F(FrameTest, ToggleTextsFollowWhatIsShown) {
+    Make();
+    frame->show();
+    frame->UpdateCommandStates();
+    EXPECT_EQ(frame->GetAction(kAdvertisement)->text(), "Hide &Advertisement");
+    EXPECT_EQ(frame->GetAction(kStatusBar)->text(), "Hide &Status bar");
+    EXPECT_EQ(frame->GetAction(kToolBar)->text(), "Hide &Tool bar");
+    frame->OnCommand(kAdvertisement);
+    frame->OnCommand(kStatusBar);
+    frame->OnCommand(kToolBar);
+    frame->UpdateCommandStates();
+    EXPECT_EQ(frame->GetAction(kAdvertisement)->text(), "Show &Advertisement");
+    EXPECT_EQ(frame->GetOuterSplitter()->sizes().front(), 0);
+    EXPECT_EQ(frame->GetAction(kStatusBar)->text(), "Show &Status bar");
+    EXPECT_EQ(frame->GetAction(kToolBar)->text(), "Show &Tool bar");
+    frame->OnCommand(kAdvertisement);
+    EXPECT_EQ(frame->GetOuterSplitter()->sizes().front(), CMainFrame::kAdvertHeight);
+}
+
+TEST_F(FrameTest, TitleNamesUserAndChannel) {
+    Make();
+    EXPECT_EQ(frame->windowTitle(), "Kestrova. [ ]");
+    doc.client.SetNick("joe");
+    frame->OnUpdateFrameTitle(true);
+    EXPECT_EQ(frame->windowTitle(), "Kestrova. [ User : joe. ]");
+    doc.client.Enter("lobby");
+    frame->OnUpdateFrameTitle(true);
+    EXPECT_EQ(frame->windowTitle(), "Kestrova. [ User : joe. Channel : lobby. ]");
+}
+
+TEST_F(FrameTest, SwitchingPanesAndBlinking) {
+    auto* html = new QWidget;
+    KTCFramePanes panes;
+    panes.html = html;
+    Make(panes);
+    frame->show();
+    // Activity on the shown pane does not blink.
+    frame->MarkActivity(0, true);
+    EXPECT_FALSE(frame->GetActivity(0));
+    // The hidden one blinks every tick until it is switched in.
+    frame->MarkActivity(1, true);
+    EXPECT_TRUE(frame->IsHighlighted(1));
+    frame->OnTimer();
+    EXPECT_FALSE(frame->IsHighlighted(1));
+    frame->OnTimer();
+    EXPECT_TRUE(frame->IsHighlighted(1));
+    // Switching to the shown pane changes nothing, the flags included.
+    EXPECT_TRUE(frame->SwitchPane(0));
+    EXPECT_TRUE(frame->GetActivity(1));
+    EXPECT_TRUE(frame->SwitchPane(1));
+    EXPECT_EQ(frame->GetPaneMode(), 1);
+    EXPECT_FALSE(frame->GetActivity(1));
+    EXPECT_FALSE(frame->IsHighlighted(1));
+    EXPECT_EQ(frame->GetMiddleSplitter()->widget(0), html);
+    EXPECT_TRUE(html->isVisible());
+    EXPECT_FALSE(frame->GetCanvasView()->isVisible());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetAction(kCollaboration)->isChecked());
+    EXPECT_FALSE(frame->GetAction(kWhiteboard)->isChecked());
+    EXPECT_TRUE(frame->GetAction(kPrint)->isEnabled());
+    EXPECT_FALSE(frame->SwitchPane(2));
+    EXPECT_TRUE(frame->SwitchPane(0));
+    EXPECT_EQ(frame->GetMiddleSplitter()->widget(0), frame->GetCanvasView());
+}
+
+TEST_F(FrameTest, WithoutACollaborationViewTheSwitchDoesNothing) {
+    Make();
+    EXPECT_TRUE(frame->SwitchPane(1));
+    EXPECT_EQ(frame->GetPaneMode(), 0);
+    EXPECT_FALSE(Enabled(kCollaboration));
+}
+
+TEST_F(FrameTest, PanesShareTheHeightByTheFileList) {
+    Make();
+    frame->resize(800, 700);
+    frame->show();
+    QApplication::processEvents();
+    auto rows = [&] {
+        frame->RecalcPanes();
+        return frame->GetMiddleSplitter()->sizes();
+    };
+    const int h = frame->GetMiddleSplitter()->height();
+    const QList<int> without = rows();
+    EXPECT_NEAR(without[0], 6 * h / 10, 8);
+    EXPECT_NEAR(without[1], 4 * h / 10, 8);
+    doc.fileRows = 1;
+    EXPECT_NEAR(rows()[1], 4 * h / 10, 8) << "files count only while joined";
+    doc.client.state.Set(pClientState::kConnected | pClientState::kJoined);
+    const QList<int> with = rows();
+    EXPECT_NEAR(with[0], 6 * h / 10, 8);
+    EXPECT_NEAR(with[1], 2 * h / 10, 8);
+    const QList<int> cols = frame->GetInnerSplitter()->sizes();
+    EXPECT_NEAR(cols[0], 3 * (cols[0] + cols[1]) / 4, 8);
+}
+
+TEST(StatusBar, GaugeAndCoordinates) {
+    KTCStatusBar bar;
+    EXPECT_EQ(bar.GetPromptText(), "Ready");
+    const std::pair<int, int> percents[] = {{1, 1}, {50, 50}, {99, 99}, {100, 0}, {250, 0}, {-3, 0}};
+    for (auto [in, shown] : percents) {
+        bar.SetPercent(in);
+        EXPECT_EQ(bar.GetPercent(), shown) << in;
+    }
+    bar.SetCoordinates(5, 120);
+    EXPECT_EQ(bar.GetCoordinatesText(), "  5 , 120");
+    bar.SetCoordinates(-1, 3);
+    EXPECT_EQ(bar.GetCoordinatesText(), "");
+    bar.showMessage("Connect to server");
+    bar.clearMessage();
+    EXPECT_EQ(bar.GetPromptText(), "Ready");
+}
+
+namespace {
+// A pane that takes Copy while it has the focus.
+class CopyingPane : public QLineEdit, public KTCCommandTarget {
+public:
+    std::vector<int> taken;
+    bool OnPaneCommand(int id) override {
+        if (id != kCopy) return false;
+        taken.push_back(id);
+        return true;
+    }
+    bool UpdatePaneCommand(int id, KTCCommandState& state) override {
+        if (id != kCopy) return false;
+        state.enabled = true;
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(FrameTest, CommandsGoToTheFocusedPaneFirst) {
+    auto* chat = new CopyingPane;
+    KTCFramePanes panes;
+    panes.chat = chat;
+    Make(panes);
+    frame->show();
+    frame->activateWindow();
+    chat->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), chat);
+    EXPECT_TRUE(frame->OnCommand(kCopy));
+    EXPECT_EQ(chat->taken, std::vector<int>{kCopy});
+    EXPECT_TRUE(doc.calls.empty());
+    // Undo the pane leaves alone goes on to the frame, which asks the document.
+    frame->GetAction(kUndo)->setEnabled(true);
+    EXPECT_FALSE(frame->OnCommand(kUndo)) << "off without an undo step";
+    EXPECT_TRUE(doc.calls.empty());
+    frame->GetCanvasView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->OnCommand(kCopy)) << "nothing selected anywhere";
+}
+
+TEST(RecordNameDialog, OkOnlyForANameBeyondBlanks) {
+    CKTRecordNameDlg dialog("Play the record", "Play");
+    EXPECT_EQ(dialog.windowTitle(), "Play the record");
+    EXPECT_EQ(dialog.GetOkButton()->text(), "Play");
+    EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
+    dialog.GetEdit()->setText("   ");
+    EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
+    dialog.GetEdit()->setText(" talk 1 ");
+    EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
+    dialog.GetOkButton()->click();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(dialog.name, " talk 1 ") << "returned as typed";
+    CKTRecordNameDlg plain("", "");
+    EXPECT_EQ(plain.windowTitle(), "Record name");
+}
