@@ -79,6 +79,13 @@ public:
     virtual bool RunConnectDialog() { return false; }
     virtual void RunCreateDialog() {}
     virtual void RunSendFileDialog() {}
+    // The font dialog; on OK the drawing state holds the new font.
+    virtual bool RunFontDialog() { return false; }
+    // The font changed while the text tool is current: the palette's
+    // preview and the tool follow.
+    virtual void OnFontChanged() {}
+    // The palette's tool buttons follow the current tool.
+    virtual void SyncPalette() {}
     // The channel action the document finishes when the list arrives.
     virtual void SetChannelAction(int action, int listKind, const std::string& pending) {}
 };

@@ -248,7 +248,9 @@ void CMainFrame::CreateBars() {
             if (!ok || points <= 0) return;
             config.SetFontHeight(PointsToPixels(points));
         }
-        if (!edited && config.GetTool() == kTextTool && panes_.view) panes_.view->setFocus();
+        if (config.GetTool() != kTextTool) return;
+        if (!edited && panes_.view) panes_.view->setFocus();
+        doc_.OnFontChanged();
     };
     recordBar_ = AddToolBar("Recording", {kRecord, kPlay, kStopRecord, kPause});
     browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
@@ -300,7 +302,11 @@ QSplitter* CMainFrame::GetInnerSplitter() const { return inner_; }
 
 void CMainFrame::AfterCreate() {
     RecalcPanes();
-    UpdatePalette();
+    if (palette_ && panes_.view) {
+        const QPoint corner = panes_.view->mapToGlobal(QPoint(panes_.view->width(), 0));
+        palette_->move(corner.x() - palette_->width() - 1, corner.y());
+    }
+    if (palette_) palette_->setVisible(doc_.CanDraw());
     if (audioMenu_) {
         menuBar()->removeAction(audioMenu_->menuAction());
         audioMenu_ = nullptr;
@@ -339,9 +345,15 @@ void CMainFrame::UpdatePalette() {
     gConfig& config = gConfig::Instance();
     if (doc_.CanDraw()) {
         if (g_savedTool >= 0) config.SetTool(g_savedTool);
+        doc_.SyncPalette();
+        if (palette_) {
+            palette_->show();
+            palette_->update();
+        }
         activateWindow();
         return;
     }
+    if (palette_ && palette_->isVisible()) palette_->hide();
     const pClient* client = doc_.GetClient();
     const int wanted = client && client->CopyState().IsJoined() ? kPointerTool : 0;
     if (config.GetTool() != wanted) {
@@ -350,7 +362,10 @@ void CMainFrame::UpdatePalette() {
     }
 }
 
-void CMainFrame::DisplayBoardBars(bool show) { mainBar_->setVisible(show); }
+void CMainFrame::DisplayBoardBars(bool show) {
+    mainBar_->setVisible(show);
+    if (palette_) palette_->setVisible(show && doc_.CanDraw());
+}
 
 void CMainFrame::DisplayBrowserBars(bool show) { browserBar_->setVisible(show); }
 
@@ -479,6 +494,7 @@ KTCCommandInputs CMainFrame::GatherInputs() const {
     in.htmlEnabled = doc_.IsHtmlEnabled();
     in.htmlBusy = doc_.IsHtmlBusy();
     in.advertShown = advertShown_;
+    in.paletteVisible = palette_ && palette_->isVisible();
     in.toolBarVisible = !mainBar_->isHidden() || !channelBar_->isHidden();
     in.statusBarVisible = !status_->isHidden();
     in.pointerShown = doc_.IsPointerShown();
@@ -576,7 +592,18 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kWhiteboard: SwitchPane(0); return true;
     case kCollaboration: SwitchPane(1); return true;
     case kAdvertisement: OnAdvertisement(); return true;
-    case kPalette: return true;
+    case kPalette:
+        if (palette_ && palette_->isVisible()) {
+            palette_->hide();
+        } else if (palette_) {
+            doc_.SyncPalette();
+            palette_->show();
+            palette_->update();
+        }
+        return true;
+    case kFont:
+        if (doc_.RunFontDialog() && config.GetTool() == kTextTool) doc_.OnFontChanged();
+        return true;
     case kToolBar: {
         const bool show = mainBar_->isHidden() && channelBar_->isHidden();
         for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) bar->setVisible(show);
@@ -652,10 +679,9 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kAddFrame:
     case kDeleteFrame: OnFrames(id); return true;
     case kBold:
-        config.SetBold(!config.GetBold());
-        return true;
     case kItalic:
-        config.SetItalic(!config.GetItalic());
+        id == kBold ? config.SetBold(!config.GetBold()) : config.SetItalic(!config.GetItalic());
+        if (config.GetTool() == kTextTool) doc_.OnFontChanged();
         return true;
     case kRecord:
     case kPlay:
@@ -722,6 +748,8 @@ void CMainFrame::OnCapture(int id) {
     const QCursor* cursors[] = {nullptr, app_ ? &app_->GetSelectionCursor() : nullptr,
                                 app_ ? &app_->GetCrossCursor() : nullptr};
     const int kind = id == kCaptureDesktop ? 0 : id == kCaptureWindow ? 1 : 2;
+    const bool paletteShown = palette_ && palette_->isVisible();
+    if (paletteShown) palette_->hide();
     hide();
     QImage bitmap;
     {
@@ -747,6 +775,7 @@ void CMainFrame::OnCapture(int id) {
         }
         capture.Close();
     }
+    if (paletteShown) palette_->show();
     show();
     repaint();
     if (bitmap.isNull()) return;

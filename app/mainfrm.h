@@ -62,6 +62,10 @@ public:
     QWidget* GetFilesPane() const { return panes_.files; }
     QWidget* GetChatPane() const { return panes_.chat; }
     KTCStatusBar* GetStatusBar() const { return status_; }
+    // The drawing palette, a pop-up the frame shows by the drawing right;
+    // null until the palette exists.
+    void SetPalette(QWidget* palette) { palette_ = palette; }
+    QWidget* GetPalette() const { return palette_; }
     CKTMainToolBar* GetMainToolBar() const { return mainBar_; }
 
     void AfterCreate();
@@ -138,6 +142,7 @@ private:
     CKTApp* app_;
     KTCFrameDocument& doc_;
     KTCFramePanes panes_;
+    QWidget* palette_ = nullptr;
     std::map<int, QAction*> actions_;
     QToolBar* channelBar_ = nullptr;
     QToolBar* editBar_ = nullptr;

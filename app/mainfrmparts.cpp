@@ -50,4 +50,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CKTAppParts> CreateMainFrameAppParts() { return std::make_unique<FrameParts>(); }
+std::unique_ptr<CKTAppParts> CreateMainFrameAppParts() {
+#ifdef KT_HAS_DOC
+    return CreateDocumentFrameParts();
+#else
+    return std::make_unique<FrameParts>();
+#endif
+}

@@ -9,3 +9,7 @@
 class CMainFrame;
 
 std::unique_ptr<CKTAppParts> CreateMainFrameAppParts();
+
+// The same with the application's document and panes; only where the
+// document is part of the program (CreateMainFrameAppParts picks it then).
+std::unique_ptr<CKTAppParts> CreateDocumentFrameParts();

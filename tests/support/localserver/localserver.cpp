@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     }
     pChannelDesc open;
     open.Name = channel;
+    // Open to everything, so a newcomer can chat and draw at once.
+    open.Txt = open.Graph = open.Cursors = 1;
     server.channels.push_back(open);
     if (!portFile.empty()) {
         // Written whole under another name, so a reader never sees half of it.
