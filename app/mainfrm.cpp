@@ -71,7 +71,7 @@ const std::map<int, QList<QKeySequence>> kExtraKeys = {
 };
 
 // The bars' images: the style's own where it has one, else a short glyph.
-QIcon CommandIcon(const QStyle* style, int id) {
+QIcon MakeCommandIcon(const QStyle* style, int id) {
     const std::map<int, QStyle::StandardPixmap> standard = {
         {kBack, QStyle::SP_ArrowBack},          {kForward, QStyle::SP_ArrowForward},
         {kStop, QStyle::SP_BrowserStop},        {kRefresh, QStyle::SP_BrowserReload},
@@ -101,6 +101,14 @@ QIcon CommandIcon(const QStyle* style, int id) {
     painter.setPen(id == kRecord ? QColor(200, 0, 0) : QColor(40, 40, 40));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(g->second));
     return QIcon(pixmap);
+}
+
+// Decoded once: a second window reuses them.
+QIcon CommandIcon(const QStyle* style, int id) {
+    static std::map<int, QIcon> icons;
+    auto it = icons.find(id);
+    if (it == icons.end()) it = icons.emplace(id, MakeCommandIcon(style, id)).first;
+    return it->second;
 }
 
 }  // namespace
@@ -302,11 +310,10 @@ QSplitter* CMainFrame::GetInnerSplitter() const { return inner_; }
 
 void CMainFrame::AfterCreate() {
     RecalcPanes();
-    if (palette_ && panes_.view) {
-        const QPoint corner = panes_.view->mapToGlobal(QPoint(panes_.view->width(), 0));
-        palette_->move(corner.x() - palette_->width() - 1, corner.y());
-    }
-    if (palette_) palette_->setVisible(doc_.CanDraw());
+    if (doc_.CanDraw())
+        ShowPalette();
+    else if (palette_)
+        palette_->hide();
     if (audioMenu_) {
         menuBar()->removeAction(audioMenu_->menuAction());
         audioMenu_ = nullptr;
@@ -345,11 +352,7 @@ void CMainFrame::UpdatePalette() {
     gConfig& config = gConfig::Instance();
     if (doc_.CanDraw()) {
         if (g_savedTool >= 0) config.SetTool(g_savedTool);
-        doc_.SyncPalette();
-        if (palette_) {
-            palette_->show();
-            palette_->update();
-        }
+        ShowPalette();
         activateWindow();
         return;
     }
@@ -364,10 +367,39 @@ void CMainFrame::UpdatePalette() {
 
 void CMainFrame::DisplayBoardBars(bool show) {
     mainBar_->setVisible(show);
-    if (palette_) palette_->setVisible(show && doc_.CanDraw());
+    if (show && doc_.CanDraw())
+        ShowPalette();
+    else if (palette_)
+        palette_->hide();
 }
 
-void CMainFrame::DisplayBrowserBars(bool show) { browserBar_->setVisible(show); }
+void CMainFrame::ShowPalette() {
+    if (!palette_) return;
+    doc_.SyncPalette();
+    // At the top right corner inside the whiteboard, once the window is laid out.
+    if (!palettePlaced_ && panes_.view && isVisible()) {
+        const QPoint corner = panes_.view->mapToGlobal(QPoint(panes_.view->width(), 0));
+        palette_->move(corner.x() - palette_->frameGeometry().width() - 1, corner.y());
+        palettePlaced_ = true;
+    }
+    palette_->show();
+    palette_->update();
+}
+
+void CMainFrame::DisplayBrowserBars(bool show) {
+    browserBar_->setVisible(show);
+    if (addressBar_) addressBar_->setVisible(show);
+}
+
+void CMainFrame::SetAddressBox(QWidget* box) {
+    addToolBarBreak(Qt::TopToolBarArea);
+    addressBar_ = AddToolBar("Location", {});
+    addressBar_->addWidget(new QLabel(Text(10148), addressBar_));
+    box->setToolTip(QStringLiteral("URL"));
+    box->setStatusTip(QStringLiteral("Type URL here"));
+    addressBar_->addWidget(box);
+    addressBar_->setVisible(paneMode_ == 1);
+}
 
 bool CMainFrame::SwitchPane(int mode) {
     if (mode == paneMode_ || !panes_.html) return true;
@@ -595,10 +627,8 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kPalette:
         if (palette_ && palette_->isVisible()) {
             palette_->hide();
-        } else if (palette_) {
-            doc_.SyncPalette();
-            palette_->show();
-            palette_->update();
+        } else {
+            ShowPalette();
         }
         return true;
     case kFont:

@@ -66,6 +66,9 @@ public:
     // null until the palette exists.
     void SetPalette(QWidget* palette) { palette_ = palette; }
     QWidget* GetPalette() const { return palette_; }
+    // The collaboration view's address box, shown on a row of its own
+    // with the browser bar.
+    void SetAddressBox(QWidget* box);
     CKTMainToolBar* GetMainToolBar() const { return mainBar_; }
 
     void AfterCreate();
@@ -119,6 +122,7 @@ private:
     bool OnFrameCommand(int id);
     KTCCommandTarget* FocusedTarget() const;
     void Highlight(int mode, bool on);
+    void ShowPalette();
 
     void OnDisconnect();
     void OnJoinOrDelete(bool deleteMode);
@@ -149,6 +153,8 @@ private:
     CKTMainToolBar* mainBar_ = nullptr;
     QToolBar* browserBar_ = nullptr;
     QToolBar* recordBar_ = nullptr;
+    QToolBar* addressBar_ = nullptr;
+    bool palettePlaced_ = false;
     KTCStatusBar* status_ = nullptr;
     QMenu* audioMenu_ = nullptr;
     bool advertShown_ = true;

@@ -28,6 +28,11 @@
 #include "app/cktconnectdlg.h"
 #include "app/cktfiles.h"
 #endif
+#ifdef KT_HAS_HTML
+#include <QComboBox>
+
+#include "app/ckthtml.h"
+#endif
 #ifdef KT_HAS_PALETTE
 #include "app/cktadvs.h"
 #include "app/cktfontdlg.h"
@@ -107,6 +112,21 @@ public:
 
 private:
     KTCDocument& doc_;
+};
+#endif
+
+#ifdef KT_HAS_HTML
+// The collaboration view as the document reaches it.
+class HtmlPane : public KTCHtmlPane {
+public:
+    HtmlPane(KTCDocument& doc, CKTHtml& html) : doc_(doc), html_(html) { doc.AddView(this); }
+    ~HtmlPane() override { doc_.RemoveView(this); }
+    void NavigateTo(const std::string& address) override { html_.NavigateTo(address); }
+    void AddToHistory(const std::string& address) override { html_.AddToHistory(address); }
+
+private:
+    KTCDocument& doc_;
+    CKTHtml& html_;
 };
 #endif
 
@@ -235,6 +255,17 @@ public:
     }
 #endif
 
+#ifdef KT_HAS_HTML
+    bool IsHtmlEnabled() const override { return html_ && html_->isEnabled(); }
+    bool IsHtmlBusy() const override { return html_ && html_->IsCommandEnabled(kt_cmd::kStop); }
+    void HtmlCommand(int id) override {
+        if (html_) html_->OnCommand(id);
+    }
+    void NavigateTo(const std::string& address) override {
+        if (html_) html_->NavigateTo(address);
+    }
+#endif
+
     void SetChannelAction(int action, int listKind, const std::string& pending) override {
         doc_.SetChannelAction(action);
         doc_.SetListKind(listKind);
@@ -252,6 +283,9 @@ public:
 #endif
 #ifdef KT_HAS_PALETTE
     CKTPaletteDlg* palette_ = nullptr;
+#endif
+#ifdef KT_HAS_HTML
+    CKTHtml* html_ = nullptr;
 #endif
 
 private:
@@ -291,6 +325,9 @@ public:
         if (doc_) doc_->SetFrameLink(nullptr);
         // The panes go with the frame, before the document.
         link_.reset();
+#ifdef KT_HAS_HTML
+        htmlPane_.reset();
+#endif
         frame_.reset();
         frameDoc_.reset();
         doc_.reset();
@@ -324,7 +361,20 @@ public:
         advs->SetClient(doc_->GetClient());
         panes.advs = advs;
 #endif
+#ifdef KT_HAS_HTML
+        std::unique_ptr<CKTHtml> html = CKTHtml::Create(nullptr);
+        if (html) {
+            html->SetDocument(doc_.get());
+            html->SetClient(doc_->GetClient());
+            frameDoc_->html_ = html.get();
+            htmlPane_ = std::make_unique<HtmlPane>(*doc_, *html);
+            panes.html = html.release();
+        }
+#endif
         frame_ = std::make_unique<CMainFrame>(&app, *frameDoc_, panes);
+#ifdef KT_HAS_HTML
+        if (frameDoc_->html_) frame_->SetAddressBox(frameDoc_->html_->GetAddressBox());
+#endif
         frameDoc_->frame_ = frame_.get();
         CMainFrame* frame = frame_.get();
         auto opener = [frame](const std::string& address) { frame->OpenUrl(address); };
@@ -369,6 +419,9 @@ private:
     std::unique_ptr<DocFrameDocument> frameDoc_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<FrameLink> link_;
+#ifdef KT_HAS_HTML
+    std::unique_ptr<class HtmlPane> htmlPane_;
+#endif
 };
 
 }  // namespace

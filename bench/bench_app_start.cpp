@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/ktapp.h"
+#include "app/mainfrmparts.h"
 
 namespace {
 
@@ -41,6 +44,16 @@ void RunUntil(Done done) {
     loop.exec();
 }
 
+// The process's resident size now.
+double ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
 std::string ProfilePath() {
     static std::string path = [] {
         char dir[] = "/tmp/benchappXXXXXX";
@@ -60,6 +73,7 @@ void BM_BareMainWindow(benchmark::State& state) {
         QTimer::singleShot(0, [&] { fired = true; });
         RunUntil([&] { return fired; });
     }
+    state.counters["rss_KiB"] = ResidentKiB();
 }
 BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMicrosecond);
 
@@ -81,5 +95,20 @@ void BM_AppStartToFirstIdle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AppStartToFirstIdle)->ArgName("saved")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The whole window: frame, bars, panes and document, shown, to the first
+// idle pass.
+void BM_MainFrameStartToFirstIdle(benchmark::State& state) {
+    Qt();
+    std::remove(ProfilePath().c_str());
+    for (auto _ : state) {
+        CKTApp app(CreateMainFrameAppParts());
+        app.SetProfilePath(ProfilePath());
+        if (!app.InitInstance({})) state.SkipWithError("start-up failed");
+        RunUntil([&] { return app.GetIdlePassCount() > 0; });
+    }
+    state.counters["rss_KiB"] = ResidentKiB();
+}
+BENCHMARK(BM_MainFrameStartToFirstIdle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     open.Name = channel;
     // Open to everything, so a newcomer can chat and draw at once.
     open.Txt = open.Graph = open.Cursors = 1;
+    open.Width = 1024;
+    open.Height = 768;
     server.channels.push_back(open);
     if (!portFile.empty()) {
         // Written whole under another name, so a reader never sees half of it.
