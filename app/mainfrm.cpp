@@ -851,23 +851,6 @@ void CMainFrame::OnClearChat() {
 
 namespace {
 
-// The selected member, or the own user's flags when no member has the name.
-struct Target {
-    std::string name;
-    const pUser* member = nullptr;
-    bool privileged = false;
-    bool readOnly = false;
-};
-
-Target FindTarget(const pClient& client, const std::string& selected) {
-    Target t;
-    t.name = selected.empty() ? client.GetNick() : selected;
-    if (const pChannel* channel = client.GetCurrentChannel()) t.member = channel->FindUser(t.name);
-    t.privileged = t.member ? t.member->IsPrivileged() : client.IsPrivileged();
-    t.readOnly = t.member ? t.member->IsReadOnly() : client.IsReadOnly();
-    return t;
-}
-
 // The admin password box; true for OK.
 bool AskPassword(QWidget* owner, const pClient& client, const std::string& text, std::string& password) {
     PasswordBox box(owner);
@@ -885,7 +868,7 @@ void CMainFrame::OnPrivileges() {
     pClient& client = *doc_.GetClient();
     const pChannel* channel = client.GetCurrentChannel();
     if (!channel) return;
-    const Target t = FindTarget(client, doc_.GetSelectedName());
+    const KTCUserTarget t = FindUserTarget(client, doc_.GetSelectedName());
     const bool moderated = channel->IsModerated();
     const int textId = moderated ? (t.privileged ? 10113 : 10114) : (t.privileged ? 10024 : 10035);
     std::string password;
@@ -903,7 +886,7 @@ void CMainFrame::OnAccessMode() {
     pClient& client = *doc_.GetClient();
     const pChannel* channel = client.GetCurrentChannel();
     if (!channel) return;
-    const Target t = FindTarget(client, doc_.GetSelectedName());
+    const KTCUserTarget t = FindUserTarget(client, doc_.GetSelectedName());
     const int textId =
         channel->IsModerated() ? (t.readOnly ? 10116 : 10115) : (t.readOnly ? 10040 : 10039);
     std::string password;

@@ -168,11 +168,6 @@ std::string Prompt(int id, bool tip) {
     return all.substr(0, lf);
 }
 
-// The selected name, or the own nick when no row names anyone.
-std::string TargetName(const pClient& client, const KTCCommandInputs& in) {
-    return in.selectedName.empty() ? client.GetNick() : in.selectedName;
-}
-
 const pUser* Member(const pClient& client, const std::string& name) {
     const pChannel* channel = client.GetCurrentChannel();
     return channel && !name.empty() ? channel->FindUser(name) : nullptr;
@@ -181,6 +176,15 @@ const pUser* Member(const pClient& client, const std::string& name) {
 }  // namespace
 
 const std::vector<KTCCommandInfo>& MainFrameCommands() { return kCommands; }
+
+KTCUserTarget FindUserTarget(const pClient& client, const std::string& selected) {
+    KTCUserTarget t;
+    t.name = selected.empty() ? client.GetNick() : selected;
+    t.member = Member(client, t.name);
+    t.privileged = t.member ? t.member->IsPrivileged() : client.IsPrivileged();
+    t.readOnly = t.member ? t.member->IsReadOnly() : client.IsReadOnly();
+    return t;
+}
 
 const KTCCommandInfo* FindMainFrameCommand(int id) {
     auto it = std::find_if(kCommands.begin(), kCommands.end(), [id](const KTCCommandInfo& c) { return c.id == id; });
@@ -267,12 +271,8 @@ KTCCommandState ComputeCommandState(int id, const pClient& c, const KTCCommandIn
             text(10075);
             break;
         }
-        const pUser* member = Member(c, TargetName(c, in));
-        const bool privileged = member ? member->IsPrivileged() : c.IsPrivileged();
-        if (channel->IsModerated())
-            text(privileged ? 10110 : 10109);
-        else
-            text(privileged ? 10076 : 10075);
+        const bool privileged = FindUserTarget(c, in.selectedName).privileged;
+        text(channel->IsModerated() ? (privileged ? 10110 : 10109) : (privileged ? 10076 : 10075));
         break;
     }
     case kAccessMode: {
@@ -281,12 +281,8 @@ KTCCommandState ComputeCommandState(int id, const pClient& c, const KTCCommandIn
             text(10078);
             break;
         }
-        const pUser* member = Member(c, TargetName(c, in));
-        const bool readOnly = member ? member->IsReadOnly() : c.IsReadOnly();
-        if (channel->IsModerated())
-            text(readOnly ? 10111 : 10112);
-        else
-            text(readOnly ? 10077 : 10078);
+        const bool readOnly = FindUserTarget(c, in.selectedName).readOnly;
+        text(channel->IsModerated() ? (readOnly ? 10111 : 10112) : (readOnly ? 10077 : 10078));
         break;
     }
     case kUserInfo:

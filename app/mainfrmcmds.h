@@ -9,6 +9,7 @@
 #include <vector>
 
 class pClient;
+class pUser;
 
 namespace kt_cmd {
 enum : int {
@@ -149,6 +150,17 @@ struct KTCCommandState {
     // Empty: the command's own text stays.
     std::string text;
 };
+
+// Whom the Privileges and Access mode commands act on: the selected name,
+// or the own user when none is selected; the flags are the member's, or the
+// own ones when no member has that name.
+struct KTCUserTarget {
+    std::string name;
+    const pUser* member = nullptr;
+    bool privileged = false;
+    bool readOnly = false;
+};
+KTCUserTarget FindUserTarget(const pClient& client, const std::string& selected);
 
 // The update rule of `id`.
 KTCCommandState ComputeCommandState(int id, const pClient& client, const KTCCommandInputs& in);
