@@ -759,7 +759,8 @@ void CMainFrame::OnClearBoard() {
     if (all) {
         const int shown = doc_.GetCurrentFrame();
         for (int i = 0; i < picture->GetFrameCount(); ++i) {
-            if (gImage* image = picture->SelectFrame(picture->GetFrameId(i), nullptr)) {
+            const int id = picture->GetFrameId(i);
+            if (gImage* image = picture->SelectFrame(id, nullptr)) {
                 image->Erase();
                 image->SetModified(true);
             }

@@ -9,17 +9,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/base/questionbox.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
 #include "app/ktcframedocument.h"
 #include "app/ktcstatusbar.h"
 #include "app/mainfrm.h"
 #include "app/mainfrmcmds.h"
+#include "foundation/apphooks.h"
 #include "gr/image/gimage.h"
 #include "gr/inc/gpicture.h"
 #include "protocol/client/pchannel.h"
@@ -84,6 +87,7 @@ public:
     gPicture* GetPicture() const override { return const_cast<gPicture*>(&picture); }
     int GetCurrentFrame() const override { return picture.GetCurrentFrame(); }
     bool CanDraw() const override { return canDraw; }
+    gImage* GetCurrentImage() override { return picture.SelectFrame(picture.GetCurrentFrame(), nullptr); }
     void ShowFrame(int id) override {
         picture.SetCurrentFrame(id);
         calls.push_back("ShowFrame " + std::to_string(id));
@@ -434,4 +438,58 @@ TEST(RecordNameDialog, OkOnlyForANameBeyondBlanks) {
     EXPECT_EQ(dialog.name, " talk 1 ") << "returned as typed";
     CKTRecordNameDlg plain("", "");
     EXPECT_EQ(plain.windowTitle(), "Record name");
+}
+
+namespace {
+// Answers the next question: the message boxes through the hooks, the
+// two-answer box by its button.
+struct Answers {
+    std::vector<std::string> asked;
+    int reply = IDYES;
+    Answers() {
+        AppHooks hooks;
+        hooks.applicationName = "Kestrova";
+        hooks.showMessage = [this](const std::string& text, const std::string&, unsigned int) {
+            asked.push_back(text);
+            return reply;
+        };
+        InstallAppHooks(std::move(hooks));
+    }
+    ~Answers() { RemoveAppHooks(); }
+    static void PressInNextDialog(int buttonId) {
+        QTimer::singleShot(0, [buttonId] {
+            if (auto* box = dynamic_cast<IdDialog*>(QApplication::activeModalWidget()))
+                if (auto* button = dynamic_cast<QPushButton*>(box->GetDlgItem(buttonId))) button->click();
+        });
+    }
+};
+}  // namespace
+
+TEST_F(FrameTest, ClearingAllFramesSendsOneClear) {
+    doc.picture.AddFrame(new gImage, -1);
+    doc.picture.AddFrame(new gImage, -1);
+    Prepare(doc.client, kJoined);
+    doc.canDraw = true;
+    Make();
+    Answers answers;
+    Answers::PressInNextDialog(QuestionBox::kSecond);
+    EXPECT_TRUE(frame->OnCommand(kClearBoard));
+    for (int i = 2; i >= 0; --i)
+        EXPECT_TRUE(doc.picture.SelectFrame(doc.picture.GetFrameId(i), nullptr)->IsModified()) << i;
+    EXPECT_EQ(doc.client.GetSendQueue().GetCount(), 1);
+    EXPECT_EQ(doc.picture.IndexOf(doc.GetCurrentFrame()), 0) << "the displayed frame stays";
+    EXPECT_TRUE(answers.asked.empty()) << "the two-answer box asked, not a message box";
+}
+
+TEST_F(FrameTest, ClearingWhileNotJoinedStaysLocal) {
+    Make();
+    Answers answers;
+    answers.reply = IDNO;
+    EXPECT_TRUE(frame->OnCommand(kClearBoard));
+    ASSERT_EQ(answers.asked, std::vector<std::string>{"Are you sure you want to clear the whiteboard?"});
+    EXPECT_FALSE(doc.GetCurrentImage()->IsModified()) << "No keeps the board";
+    answers.reply = IDYES;
+    EXPECT_TRUE(frame->OnCommand(kClearBoard));
+    EXPECT_TRUE(doc.GetCurrentImage()->IsModified());
+    EXPECT_EQ(doc.client.GetSendQueue().GetCount(), 0);
 }
