@@ -267,7 +267,11 @@ void KTCDocument::ImportImageFiles(const std::vector<std::string>& paths) {
             ShowAppMessageId(15002);
         }
     } else {
-        if (mode == 0) picture_->Reset();
+        // Overwrite replaces the frames only once something loaded, so an
+        // import that fails altogether leaves the board as it was.
+        std::vector<int> previous;
+        if (mode == 0)
+            for (int i = 0; i < picture_->GetFrameCount(); ++i) previous.push_back(picture_->GetFrameId(i));
         for (const std::string& path : paths) {
             if (picture_->LoadFile(path, dialogs_->GetProgress()))
                 lastLoaded = path;
@@ -275,20 +279,14 @@ void KTCDocument::ImportImageFiles(const std::vector<std::string>& paths) {
                 ShowAppMessageId(15002);
         }
         dialogs_->HideProgress();
-        if (mode == 0) {
-            // The empty frame of the reset goes, unless nothing came after it.
-            if (picture_->GetFrameCount() > 1) {
-                const int first = picture_->GetFrameId(0);
-                const bool wasShown = picture_->GetCurrentFrame() == first;
-                picture_->DeleteFrame(first);
-                if (wasShown || picture_->IndexOf(picture_->GetCurrentFrame()) < 0)
-                    picture_->SetCurrentFrame(picture_->GetFrameId(0));
-            }
+        if (mode == 0 && !lastLoaded.empty()) {
+            for (int id : previous) picture_->DeleteFrame(id);
+            picture_->SetCurrentFrame(picture_->GetFrameId(0));
             RelayoutCanvas();
-            if (KTCCanvas* canvas = GetCanvasView()) canvas->RepaintAll();
+            RepaintCanvasAll();
             SendWhiteboard();
-        } else if (KTCCanvas* canvas = GetCanvasView()) {
-            canvas->RepaintAll();
+        } else {
+            RepaintCanvasAll();
         }
     }
     pathName_ = lastLoaded;

@@ -121,6 +121,19 @@ TEST_F(DocWhiteboardTest, OverwriteLeavesExactlyTheImportedFrames) {
     EXPECT_EQ(peer->log, (Log{"AskImportMode(1)", "RepaintMainWindow", "Message(Unable to load the image.)"}));
 }
 
+TEST_F(DocWhiteboardTest, AnOverwriteThatLoadsNothingKeepsTheBoard) {
+    peer->doc->GetCurrentImage()->GetBitmap().setPixel(3, 3, 0xFF123456);
+    Pic().AddFrame(new gImage(), -1);
+    const std::string broken = dir + "/broken.bmp";
+    std::ofstream(broken, std::ios::binary) << "BM" << std::string(60, '\x01');
+    peer->dialogs->importMode = 0;
+    peer->doc->ImportImageFiles({broken});
+    EXPECT_EQ(Pic().GetFrameCount(), 2);
+    EXPECT_EQ(Pixel(3, 3), 0xFF123456u);
+    EXPECT_EQ(peer->log.back(), "Message(Unable to load the image.)");
+    EXPECT_EQ(peer->doc->GetPathName(), "");
+}
+
 TEST_F(DocWhiteboardTest, InsertFloatsASmallerPictureAndDrawsALargerOne) {
     const QSize frame = FrameSize();
     gImage small;
