@@ -108,6 +108,7 @@ void KTCCanvas::OnInitialUpdate() {
 }
 
 void KTCCanvas::RepaintAll() {
+    pending_ = QRect();
     InvalidateAll();
     gCanvasView::RepaintNow();
 }
@@ -124,18 +125,46 @@ void KTCCanvas::scrollContentsBy(int, int) {
     gCanvasView::RepaintNow();
 }
 
+void KTCCanvas::InvalidatePicture(const QRect& pictureRect) {
+    if (pictureRect.isEmpty()) return;
+    const QRect r = NormalizeImageRect(pictureRect.translated(-GetScrollPosition())).adjusted(-1, -1, 1, 1);
+    if (pending_.isNull()) {
+        pending_ = r;
+        return;
+    }
+    const QRect u = pending_.united(r);
+    const auto area = [](const QRect& q) { return qint64(q.width()) * q.height(); };
+    // Merged while the union wastes little more than a small square.
+    if (area(u) <= area(pending_) + area(r) + 32 * 32) {
+        pending_ = u;
+        return;
+    }
+    Invalidate(pending_);
+    pending_ = r;
+}
+
+void KTCCanvas::FlushDamage() {
+    if (pending_.isNull()) return;
+    Invalidate(pending_);
+    pending_ = QRect();
+}
+
+void KTCCanvas::RepaintNow() {
+    FlushDamage();
+    gCanvasView::RepaintNow();
+}
+
 void KTCCanvas::RequestRepaint() {
-    const QRegion& damaged = GetInvalidRegion();
-    if (damaged.isEmpty()) return;
-    if (damaged.rectCount() > kMaxPendingRects || !isVisible()) {
-        gCanvasView::RepaintNow();
+    if (pending_.isNull() && GetInvalidRegion().isEmpty()) return;
+    if (GetInvalidRegion().rectCount() > kMaxPendingRects || !isVisible()) {
+        RepaintNow();
         return;
     }
     if (repaintPending_) return;
     repaintPending_ = true;
     QTimer::singleShot(0, viewport(), [this] {
         repaintPending_ = false;
-        gCanvasView::RepaintNow();
+        RepaintNow();
     });
 }
 
@@ -146,6 +175,7 @@ void KTCCanvas::SurfaceChanged(const QRegion& region) {
 void KTCCanvas::paintEvent(QPaintEvent* event) {
     // Whatever is still damaged is rendered before it is shown.
     painting_ = true;
+    FlushDamage();
     const QRegion damaged = GetInvalidRegion();
     gCanvasView::RepaintNow();
     painting_ = false;

@@ -41,13 +41,16 @@ public:
 
     // KTCDocView: the scroll sizes follow the displayed frame.
     void OnInitialUpdate() override;
-    void RepaintNow() override { gCanvasView::RepaintNow(); }
+    void RepaintNow() override;
     // Everything drawn anew.
     void RepaintAll();
     // What is damaged is rendered when the window next paints, within the
     // same turn of the event loop; a burst of received shapes costs one
     // render instead of one each.
     void RequestRepaint();
+    // Damage in picture coordinates, merged with the damage before it while
+    // the two lie close, so a stroke arriving in pieces is one rectangle.
+    void InvalidatePicture(const QRect& pictureRect);
 
     // The cursor the view shows at a client point.
     const QCursor& CursorAt(const QPoint& clientPoint) const;
@@ -81,6 +84,10 @@ private:
     // than grown further.
     static constexpr int kMaxPendingRects = 128;
 
+    // Hands the merged damage to the surface.
+    void FlushDamage();
+
+    QRect pending_;
     bool painting_ = false;
     bool repaintPending_ = false;
     int buttonDown_ = 0;

@@ -473,8 +473,10 @@ void KTCDocument::OnRemotePrimitive(pUser*, gPrim* prim, int frame) {
     if (frame == -1) frame = picture_->GetCurrentFrame();
     const QRect rect = prim->GetBoundingRect(true);
     picture_->DrawPrimitive(frame, *prim);
-    if (gEventCurs* pointer = PointerHandler()) pointer->InvalidatePictureRect(rect);
-    if (KTCCanvas* canvas = GetCanvasView()) canvas->RequestRepaint();
+    if (KTCCanvas* canvas = GetCanvasView()) {
+        canvas->InvalidatePicture(rect);
+        canvas->RequestRepaint();
+    }
 }
 
 void KTCDocument::OnRemotePointer(pUser* sender, int x, int y) {
