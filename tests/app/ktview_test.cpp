@@ -13,6 +13,7 @@
 #include "gr/inc/gconfig.h"
 #include "gr/inc/gevent.h"
 #include "gr/inc/gpicture.h"
+#include "gr/inc/gprim.h"
 #include "tests/support/app/docfixture.h"
 
 using namespace doctest;
@@ -176,4 +177,31 @@ TEST_F(ViewTest, PasteFloatsTheClipboardsPictureAndCutClearsItAtTheMembers) {
     View().CutSelection();
     EXPECT_FALSE(View().HasSelection());
     EXPECT_EQ(peer->Client().GetSendQueue().GetCount(), queued + 1);
+}
+
+TEST_F(ViewTest, ABurstOfReceivedShapesIsShownWhole) {
+    gConfig::Instance().SetPaletteIndex(0);
+    // Scrolled, so client and picture coordinates differ.
+    peer->doc->GetPicture()->SetSize(QSize(800, 600));
+    View().OnInitialUpdate();
+    View().horizontalScrollBar()->setValue(50);
+    View().verticalScrollBar()->setValue(30);
+    const QPoint scroll = View().GetScrollPosition();
+    ASSERT_EQ(scroll, QPoint(50, 30));
+    QPoint at(80, 60);
+    for (int i = 0; i < 400; ++i) {
+        // Strokes that wander and jump, so damage both merges and splits.
+        const QPoint next = i % 50 == 0 ? QPoint(60 + (i * 37) % 250, 40 + (i * 53) % 200)
+                                        : at + QPoint((i * 7) % 11 - 5, (i * 5) % 9 - 4);
+        gPrLine line;
+        line.AddPoint(at);
+        line.AddPoint(next);
+        peer->doc->OnRemotePrimitive(nullptr, &line, -1);
+        at = next;
+    }
+    View().RepaintNow();
+    const QImage& frame = peer->doc->GetCurrentImage()->GetBitmap();
+    const QSize client = View().GetClientSize();
+    EXPECT_EQ(View().GetSurface().copy(0, 0, client.width(), client.height()),
+              frame.copy(scroll.x(), scroll.y(), client.width(), client.height()));
 }
