@@ -305,7 +305,10 @@ void CKTDoc::OnAdvertListChanged() {
     for (int i = 0; i < adverts.GetCount(); ++i) {
         pFileInfo* advert = adverts.GetAt(i);
         if (!advert) continue;
-        const std::string path = dir + advert->GetName();
+        // Only the name's last part: a second list keeps the same path.
+        std::string name, extension;
+        SplitPathString(advert->GetName(), nullptr, &name, &extension);
+        const std::string path = dir + name + extension;
         advert->SetName(path);
         const bool exists = IsFile(path);
         if (exists && static_cast<uint64_t>(GetFileLength(path)) == advert->GetSize()) {

@@ -2,6 +2,8 @@
 // a channel with another member, and what each changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app/base/connectlink.h"
@@ -417,4 +419,38 @@ TEST_F(DocSinkTest, ClosingAsksToSaveOnlyWhenSetAndModified) {
         EXPECT_EQ(Doc().SaveModified(), c.closes);
         EXPECT_EQ(alice->log.size(), c.messages);
     }
+}
+
+TEST(DocAdverts, AdvertisementsAreTakenFromDiskOrFetched) {
+    char pattern[] = "/tmp/ktadvXXXXXX";
+    const std::string dir = std::string(::mkdtemp(pattern)) + "/";
+    // The pictures are fetched only when they read as pictures.
+    gImage picture;
+    ASSERT_TRUE(picture.Create(QSize(4, 4)));
+    ASSERT_TRUE(picture.SaveFile(dir + "source.bmp", "DIB", nullptr));
+    std::ifstream in(dir + "source.bmp", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    LoopServer server;
+    server.ads = {KTAdvInfo(0x10, uint32_t(bytes.size()), 1000, 0, "http://example.invalid/"),
+                  KTAdvInfo(0x11, 3, 1000, 0, nullptr)};
+    server.advertBytes[0x10] = bytes;
+    Peer peer("alice");
+    peer.doc->advertDir = dir;
+    ASSERT_TRUE(peer.Login(server, nullptr));
+    const pFileList& adverts = peer.Client().GetAdverts();
+    ASSERT_EQ(adverts.GetCount(), 2);
+    const std::string fetched = adverts.GetAt(0)->GetName();
+    EXPECT_EQ(fetched.rfind(dir, 0), 0u);
+    ASSERT_TRUE(Peer::Pump({&peer}, [&] {
+        return std::count(peer.log.begin(), peer.log.end(), "AddAdvert(" + fetched + ")") == 1;
+    }));
+    EXPECT_EQ(GetFileLength(fetched), int64_t(bytes.size()));
+
+    // Listed again: the file is there at its size now, and the path stays.
+    peer.log.clear();
+    std::ofstream(adverts.GetAt(1)->GetName(), std::ios::binary) << "abc";
+    peer.doc->OnAdvertListChanged();
+    EXPECT_EQ(adverts.GetAt(0)->GetName(), fetched);
+    EXPECT_EQ(peer.log, (Log{"AddAdvert(" + fetched + ")", "AddAdvert(" + adverts.GetAt(1)->GetName() + ")"}));
+    std::filesystem::remove_all(dir);
 }
