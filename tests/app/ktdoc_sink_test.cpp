@@ -454,3 +454,35 @@ TEST(DocAdverts, AdvertisementsAreTakenFromDiskOrFetched) {
     EXPECT_EQ(peer.log, (Log{"AddAdvert(" + fetched + ")", "AddAdvert(" + adverts.GetAt(1)->GetName() + ")"}));
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(DocSinkTest, ASharedFileIsListedReceivedAndItsProgressShown) {
+    char pattern[] = "/tmp/ktfileXXXXXX";
+    const std::string dir = std::string(::mkdtemp(pattern)) + "/";
+    std::ofstream(dir + "notes.txt", std::ios::binary) << std::string(5000, 'x');
+    ASSERT_EQ(bob->Client().SendFile((dir + "notes.txt").c_str(), "text", "plain"), 1);
+    ASSERT_TRUE(Peer::Pump({alice.get(), bob.get()}, [&] { return alice->Client().GetFiles().GetCount() == 1; }));
+    // Every send is bracketed by the advertisement timers; they are not the point here.
+    const auto withoutTimers = [](Log log) {
+        std::erase_if(log, [](const std::string& s) { return s == "StopTimers" || s == "StartTimers"; });
+        return log;
+    };
+    EXPECT_EQ(withoutTimers(alice->log), (Log{"AddFileRow(notes.txt)", "RecalcPanes"}));
+
+    alice->log.clear();
+    alice->panes->savePath = dir + "copy.txt";
+    const uint32_t id = alice->Client().GetFiles().GetAt(0)->GetId();
+    ASSERT_EQ(alice->Client().DownloadFile(id, 0), 1);
+    ASSERT_TRUE(Peer::Pump({alice.get(), bob.get()}, [&] {
+        return std::count(alice->log.begin(), alice->log.end(), "SetFileProgress(0|100)") > 0;
+    }));
+    EXPECT_EQ(withoutTimers(alice->log).front(), "AskSaveFile(bob|5000|notes.txt)");
+    EXPECT_EQ(std::count(alice->log.begin(), alice->log.end(), "SetFileProgress(0|0)"), 1);
+    EXPECT_EQ(GetFileLength(dir + "copy.txt"), 5000);
+
+    // Its owner takes it away: the row goes, and the panes re-lay out.
+    alice->log.clear();
+    ASSERT_EQ(bob->Client().RemoveFile(id, ""), 1);
+    ASSERT_TRUE(Peer::Pump({alice.get(), bob.get()}, [&] { return alice->Client().GetFiles().GetCount() == 0; }));
+    EXPECT_EQ(withoutTimers(alice->log), (Log{"RemoveFileRow(0)", "RecalcPanes"}));
+    std::filesystem::remove_all(dir);
+}

@@ -135,6 +135,7 @@ public:
     explicit RecordingPanes(Log& log) : log_(log) {}
 
     int saveAnswer = 1;
+    std::string savePath;  // where a Yes saves; empty keeps the offered name
 
     void AddChatLine(const std::string& a, const std::string& t, int k) override {
         Put("AddChatLine(" + Join({a, t, std::to_string(k)}) + ")");
@@ -161,6 +162,7 @@ public:
     }
     int AskSaveFile(const pUser* a, long size, std::string& path, int& execute) override {
         Put("AskSaveFile(" + Join({a ? a->GetNick() : "null", std::to_string(size), path}) + ")");
+        if (saveAnswer && !savePath.empty()) path = savePath;
         return saveAnswer;
     }
     void OpenReceivedFile(const std::string& path) override { Put("OpenReceivedFile(" + path + ")"); }
