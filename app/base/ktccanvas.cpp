@@ -194,16 +194,7 @@ void KTCCanvas::DrawPointers(QPainter& dc) {
     pClient* client = doc ? doc->GetClient() : nullptr;
     pChannel* channel = client ? client->GetCurrentChannel() : nullptr;
     if (!channel) return;
-    for (int i = 0; i < channel->GetListedUserCount(); ++i) {
-        const pUser* user = channel->GetUserAt(i);
-        if (!user || user->GetPointer().IsHidden()) continue;
-        const pUserPointer& p = user->GetPointer();
-        gCursor cursor;
-        cursor.SetColor(p.GetColor());
-        cursor.SetLabel(p.GetLabel());
-        cursor.MoveTo(p.GetX(), p.GetY());
-        cursor.Draw(dc);
-    }
+    channel->DrawPointers(dc);
     // The pointer tool draws the own pointer as its feedback already.
     if (gConfig::Instance().GetTool() != kPointerTool)
         if (gEvent* own = gEventMan::Instance().GetEvent(kPointerTool)) {

@@ -483,11 +483,9 @@ void KTCDocument::OnRemotePointer(pUser* sender, int x, int y) {
     if (x >= 0 || y >= 0) MarkBoardActivity();
     if (!sender) return;
     if (gEventCurs* handler = PointerHandler()) {
-        const pUserPointer& p = sender->GetPointer();
-        gCursor label;
-        label.SetLabel(p.GetLabel());
-        handler->InvalidatePictureRect(label.GetLabelRect(p.GetPrevX(), p.GetPrevY()));
-        handler->InvalidatePictureRect(label.GetLabelRect(p.GetX(), p.GetY()));
+        const gCursor& p = sender->GetPointer();
+        handler->InvalidatePictureRect(p.GetLabelRect(p.GetPrevPosition()));
+        handler->InvalidatePictureRect(p.GetLabelRect(p.GetPosition()));
     }
     if (KTCCanvas* canvas = GetCanvasView()) canvas->RequestRepaint();
 }

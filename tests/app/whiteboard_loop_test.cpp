@@ -135,7 +135,7 @@ TEST_F(WhiteboardLoopTest, PointerMovesShowTheMembersNamedPointer) {
     Drag(*alice->view, {100, 100}, {200, 150});
     ASSERT_TRUE(Pump([&] {
         const pUser* a = MemberOf(*bob, "alice");
-        return a && a->GetPointer().GetX() == 200 && a->GetPointer().GetY() == 150;
+        return a && a->GetPointer().GetPosition() == QPoint(200, 150);
     }));
     EXPECT_EQ(MemberOf(*bob, "alice")->GetPointer().GetLabel(), "alice");
     // Bob's view draws the pointer over the frame there.
@@ -245,6 +245,5 @@ TEST_F(WhiteboardLoopTest, AReadOnlyMemberNeitherDrawsNorMovesThePointer) {
     Drag(*bob->view, {100, 100}, {200, 150});
     Pump([] { return false; }, 150);
     EXPECT_EQ(Frame(*alice), before);
-    EXPECT_TRUE(MemberOf(*alice, "bob")->GetPointer().IsHidden() ||
-                MemberOf(*alice, "bob")->GetPointer().GetX() != 200);
+    EXPECT_NE(MemberOf(*alice, "bob")->GetPointer().GetPosition(), QPoint(200, 150));
 }
