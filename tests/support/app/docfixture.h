@@ -11,7 +11,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,10 +32,17 @@
 
 namespace doctest {
 
-// The codecs the program registers at start-up.
-class FilterEnvironment : public ::testing::Environment {
+// The codecs the program registers at start-up, and a temporary directory
+// of the program's own: pictures on their way are named by a per-process
+// count, so test programs run side by side must not share one.
+class DocEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        char pattern[] = "/tmp/kt_app_testsXXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) {
+            tmp_ = made;
+            ::setenv("TMPDIR", tmp_.c_str(), 1);
+        }
         RegisterFilter("DIB", std::make_unique<gDIBFilter>());
         RegisterFilter("WMF", std::make_unique<gWMFFilter>());
         RegisterFilter("JPEG", std::make_unique<gJPEGFilter>());
@@ -42,11 +51,19 @@ public:
         RegisterFilter("TARGA", std::make_unique<gTARGAFilter>());
         RegisterFilter("PPT", std::make_unique<gPPTFilter>());
     }
+    void TearDown() override {
+        if (tmp_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(tmp_, ignored);
+    }
+
+private:
+    std::string tmp_;
 };
 
 inline ::testing::Environment* const kDocAppEnvironment =
     ::testing::AddGlobalTestEnvironment(new ktest::QtAppEnvironment<QApplication>);
-inline ::testing::Environment* const kFilterEnvironment = ::testing::AddGlobalTestEnvironment(new FilterEnvironment);
+inline ::testing::Environment* const kDocEnvironment = ::testing::AddGlobalTestEnvironment(new DocEnvironment);
 
 // One log every recorder writes to, so the order across them shows.
 using Log = std::vector<std::string>;
