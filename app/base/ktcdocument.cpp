@@ -361,7 +361,11 @@ void KTCDocument::InsertImage(const gImage& image) {
 bool KTCDocument::ApplyChannelBoardSize() {
     const pChannel* channel = client_ ? client_->GetCurrentChannel() : nullptr;
     if (!picture_ || !channel) return false;
-    picture_->SetSize(QSize(channel->GetDesc().Width, channel->GetDesc().Height));
+    const QSize size(channel->GetDesc().Width, channel->GetDesc().Height);
+    // A channel that names no size keeps the board as it is rather than
+    // leaving nothing to draw on.
+    if (size.width() <= 0 || size.height() <= 0) return false;
+    picture_->SetSize(size);
     RelayoutCanvas();
     return true;
 }

@@ -309,6 +309,11 @@ TEST_F(DocSinkTest, BoardResetLeavesOneEmptyFrameOfTheChannelsSize) {
     EXPECT_EQ(picture.GetFrameCount(), 1);
     EXPECT_EQ(picture.GetFrameSize(picture.GetCurrentFrame()), QSize(320, 240));
     EXPECT_NE(Pixel(10, 10), 0xFF000000);
+    // A channel naming no board size leaves the board's size alone.
+    alice->Client().GetCurrentChannel()->GetDesc().Width = 0;
+    EXPECT_FALSE(Doc().ApplyChannelBoardSize());
+    Doc().OnBoardReset();
+    EXPECT_EQ(picture.GetFrameSize(picture.GetCurrentFrame()), QSize(320, 240));
 }
 
 TEST_F(DocSinkTest, ReceivedImageIsLoadedAtItsPlaceAndItsFileDeleted) {
