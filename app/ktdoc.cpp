@@ -92,7 +92,8 @@ bool CKTDoc::JoinChannel(const std::string& name, const std::string& password) {
     return true;
 }
 
-int CKTDoc::RunChannelsDialog(bool, int) { return IDCANCEL; }
+// No Channels dialog yet: nothing is shown, and nothing is asked again.
+int CKTDoc::RunChannelsDialog(bool, int) { return 0; }
 
 void CKTDoc::ShowJoinDialog() {
     if (KTCFrameLink* frame = GetFrameLink()) frame->PostCommand(kJoinCommand);
@@ -121,13 +122,15 @@ void CKTDoc::OnChannelListChanged() {
         }
     } else {
         const int kind = listKind_ == 0 ? 0 : listKind_ == 1 ? 1 : 2;
-        if (RunChannelsDialog(channelAction_ == kJoinByList, kind) != IDOK) {
+        const int result = RunChannelsDialog(channelAction_ == kJoinByList, kind);
+        if (result == IDCANCEL) {
             if (KTCFrameLink* frame = GetFrameLink()) {
                 if (channelAction_ == kJoinByList) frame->PostCommand(kJoinCommand);
                 if (channelAction_ == kDeleteByList) frame->PostCommand(kDeleteCommand);
             }
             return;
         }
+        if (result != IDOK) return;
     }
     UpdateChatInput();
 }

@@ -50,7 +50,8 @@ public:
     virtual bool GetAskLaunchUrl() const;
     virtual std::string GetAdvertDirectory() const;
 
-    // The Channels dialog in join or delete mode; IDOK when it did its work.
+    // The Channels dialog in join or delete mode: IDOK when it did its work,
+    // IDCANCEL when the user cancelled, 0 when there was no dialog.
     virtual int RunChannelsDialog(bool join, int listKind);
     // Starts the program again with this link.
     virtual bool LaunchInstance(const ConnectLink& link);
