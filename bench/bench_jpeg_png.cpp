@@ -422,6 +422,33 @@ void BM_PngSavePaired(benchmark::State& state) {
     state.SetLabel(Name(which));
 }
 
+void BM_JpegLoadPaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const Bytes& file = JpegFile(which);
+    Bytes out;
+    Paired(
+        state,
+        [&] {
+            gJPEG j;
+            if (!j.LoadMemory(file.data(), file.size())) std::abort();
+        },
+        [&] { BareJpegLoad(file, true, out); });
+    state.SetLabel(Name(which));
+}
+void BM_PngLoadPaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const Bytes& file = PngFile(which);
+    Bytes out;
+    Paired(
+        state,
+        [&] {
+            gPNG p;
+            if (!p.LoadMemory(file.data(), file.size())) std::abort();
+        },
+        [&] { BarePngLoad(file, out); });
+    state.SetLabel(Name(which));
+}
+
 BENCHMARK(BM_JpegLoadBareRgb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadBareQuantised)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -436,5 +463,7 @@ BENCHMARK(BM_PngSaveBareLevel6)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PngSaveOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSavePaired)->DenseRange(0, 1)->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSavePaired)->DenseRange(0, 1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
