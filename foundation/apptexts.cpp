@@ -14,13 +14,24 @@ struct AppText {
 // compiling). Texts are quoted exactly; "\n" is a line break.
 constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
+    {10001, "Unable to open file %s."},
     {10006, "Windows sockets initialization failed."},
     {10031, "Version 2.%d. (Build %d)."},
     {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
     {10036, "Video driver not found !"},
     {10049, "Choose URL browser."},
     {10050, "Choose application."},
+    {10052, "Private message from user %1"},
+    {10053, "Private message to user %1"},
     {10059, "Are you sure you want to remove the file type ?"},
+    {10075, "Grant &privileges..."},
+    {10076, "Take away &privileges..."},
+    {10077, "Read and write &mode..."},
+    {10078, "Read only &mode..."},
+    {10084, "Kestrova Java client"},
+    {10085, "Kestrova Windows client"},
+    {10086, "Kestrova XWindow client"},
+    {10087, "IRC client"},
     {10089, "&Start"},
     {10090, "&Stop"},
     {10118,
@@ -33,6 +44,8 @@ constexpr AppText kAppTexts[] = {
     {15016, "Would you like to Overwrite  Whiteboard or\nAppend image into Whiteboard?"},
     {15020, "Fit to the whiteboard's size"},
     {15021, "Would you like to send Selected area only\nor all Whiteboard ?"},
+    {15043, "Msg from"},
+    {15044, "Msg to"},
 
     // 61712, 61714: integer fields of dialogs.
     {61712, "Please enter an integer."},
