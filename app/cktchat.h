@@ -20,8 +20,6 @@ class QMenu;
 class pClient;
 
 class CKTChatEdit : public QLineEdit {
-    Q_OBJECT
-
 public:
     explicit CKTChatEdit(CKTChat* pane);
 
@@ -36,8 +34,6 @@ private:
 };
 
 class CKTChatBox : public KTCChatBox {
-    Q_OBJECT
-
 public:
     enum : int { kCopy = 32791, kReply = 32790, kForwardAll = 32820, kForwardPresenter = 32819 };
 
@@ -58,8 +54,6 @@ private:
 };
 
 class CKTChat : public QWidget {
-    Q_OBJECT
-
 public:
     enum : int {
         kHistoryId = 1033,

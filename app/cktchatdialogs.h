@@ -16,8 +16,6 @@ class CKTUser;
 class KTCChatBox;
 
 class CKTPrivateMsgDlg : public IdDialog {
-    Q_OBJECT
-
 public:
     enum : int { kFromLabel = 1098, kReceived = 1099, kToLabel = 1100, kMessage = 1101 };
 
@@ -52,8 +50,6 @@ private:
 };
 
 class CKTColorsDlg : public IdDialog {
-    Q_OBJECT
-
 public:
     enum : int {
         kPrivateIn = 1103,

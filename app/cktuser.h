@@ -21,8 +21,6 @@ class pUser;
 class wgTextStyle;
 
 class CKTUser : public QWidget {
-    Q_OBJECT
-
 public:
     enum : int {
         kListId = 1076,

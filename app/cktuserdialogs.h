@@ -14,8 +14,6 @@
 class pUser;
 
 class CKTUserInfoDlg : public IdDialog {
-    Q_OBJECT
-
 public:
     enum : int { kEmail = 1037, kLogin = 1035, kRealName = 1036, kSoftware = 1039, kText = 1053, kGraphics = 1054,
                  kCursor = 1055 };
@@ -42,8 +40,6 @@ private:
 };
 
 class CKTWatchDlg : public IdDialog {
-    Q_OBJECT
-
 public:
     enum : int { kLogin = 1060, kRealName = 1061, kEmail = 1062 };
 
@@ -60,8 +56,6 @@ private:
 };
 
 class CKTPersonalInfoDlg : public IdDialog {
-    Q_OBJECT
-
 public:
     enum : int { kLogin = 1035, kRealName = 1036, kEmail = 1037, kGraphics = 1054, kText = 1053, kCursor = 1055 };
 
@@ -92,8 +86,6 @@ private:
 };
 
 class CKTColor : public QColorDialog {
-    Q_OBJECT
-
 public:
     CKTColor(COLORREF initial, unsigned flags, QWidget* owner);
 
