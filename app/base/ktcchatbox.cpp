@@ -181,9 +181,15 @@ bool KTCChatBox::GetUrlAtCursor(QString& out) { return GetUrlAtPoint(viewport()-
 void KTCChatBox::WrapAll() {
     const wgRect client = GetClientRect();
     wgItemContext ctx(this, nullptr, &client, TA_LEFT);
+    // What RecalcItemSizes would measure, taken from the wrapping itself.
+    int width = 0;
     for (int i = 0; i < GetCount(); ++i)
-        if (KTCChatItem* line = GetLine(i)) line->Wrap(ctx);
-    RecalcItemSizes();
+        if (KTCChatItem* line = GetLine(i)) {
+            const wgSize size = line->Wrap(ctx);
+            width = std::max(width, size.cx);
+            SetItemHeight(i, size.cy + 1);
+        }
+    SetHorizontalExtent(width);
 }
 
 void KTCChatBox::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "app/base/ktcchatitem.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/base/ktcstringparser.h"
 #include "foundation/apptexts.h"
@@ -99,13 +100,16 @@ wgRect KTCChatItem::GetLineRect(int line, const wgRect& bounds, int& first, int&
 
 wgSize KTCChatItem::Wrap(wgItemContext& ctx) {
     ClearBreaks();
+    // Each cell is measured once; the size follows from the same widths.
     const int n = GetItemCount();
+    std::vector<wgSize> sizes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) sizes[size_t(i)] = GetItem(i)->Measure(ctx);
     if (n > 2) {
         const int avail = ctx.GetRect().Width();
-        const int first = GetItem(0)->Measure(ctx).cx;
+        const int first = sizes[0].cx;
         int acc = first;
         for (int i = 1; i < n; ++i) {
-            const int w = GetItem(i)->Measure(ctx).cx;
+            const int w = sizes[size_t(i)].cx;
             acc += w;
             if (acc > avail && i != 1) {
                 SetBreak(i, true);
@@ -113,29 +117,33 @@ wgSize KTCChatItem::Wrap(wgItemContext& ctx) {
             }
         }
     }
-    return Measure(ctx);
+    return LinesSize(sizes);
 }
 
-wgSize KTCChatItem::Measure(wgItemContext& ctx) {
-    const int n = GetItemCount();
-    if (n == 0) return {};
-    const int prefix = GetItem(0)->Measure(ctx).cx;
+wgSize KTCChatItem::LinesSize(const std::vector<wgSize>& sizes) const {
+    if (sizes.empty()) return {};
+    const int prefix = sizes[0].cx;
     wgSize size;
     int width = 0, height = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && IsBreak(i)) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0 && IsBreak(int(i))) {
             size.cx = std::max(size.cx, width);
             size.cy += height;
             width = prefix;
             height = 0;
         }
-        const wgSize m = i == 0 ? wgSize{prefix, GetItem(0)->Measure(ctx).cy} : GetItem(i)->Measure(ctx);
-        width += m.cx;
-        height = std::max(height, m.cy);
+        width += sizes[i].cx;
+        height = std::max(height, sizes[i].cy);
     }
     size.cx = std::max(size.cx, width);
     size.cy += height;
     return size;
+}
+
+wgSize KTCChatItem::Measure(wgItemContext& ctx) {
+    std::vector<wgSize> sizes(static_cast<size_t>(GetItemCount()));
+    for (int i = 0; i < GetItemCount(); ++i) sizes[size_t(i)] = GetItem(i)->Measure(ctx);
+    return LinesSize(sizes);
 }
 
 int KTCChatItem::Draw(wgPaintContext& ctx) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "widgets/wgitem.h"
 
 class wgTextStyle;
@@ -44,5 +46,8 @@ class KTCChatItem : public wgItemCombine {
     virtual wgRect GetLineRect(int line, const wgRect& bounds, int& first, int& count) const;
 
 private:
+    // The lines' size from every cell's measure.
+    wgSize LinesSize(const std::vector<wgSize>& sizes) const;
+
     QString author_;
 };
