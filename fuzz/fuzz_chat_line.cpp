@@ -16,6 +16,10 @@
 #include "fuzz/fuzzsupport.h"
 #include "widgets/wgstylemap.h"
 
+// The font configuration library keeps what it allocates for each new
+// font name in caches of its own that the leak checker cannot see.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 void Check(bool ok) {
