@@ -21,6 +21,22 @@ QHBoxLayout* Buttons(QWidget* ok, QWidget* cancel) {
     return row;
 }
 
+QFormLayout* NameForm(QWidget* login, QWidget* realName, QWidget* email) {
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Login :"), login);
+    form->addRow(QStringLiteral("Real name :"), realName);
+    form->addRow(QStringLiteral("E-mail :"), email);
+    return form;
+}
+
+// The fields on top, the check boxes under them, the buttons at the bottom.
+void LayOut(QDialog* dialog, QFormLayout* form, std::initializer_list<QWidget*> boxes, QLayout* buttons) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    for (QWidget* box : boxes) layout->addWidget(box);
+    layout->addLayout(buttons);
+}
+
 QLabel* PlainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     // Names come from other people: never rich text.
@@ -53,17 +69,9 @@ CKTUserInfoDlg::CKTUserInfoDlg(QWidget* owner)
     SetDlgItem(IDOK, close);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, [this] { done(IDOK); });
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Login :"), login_);
-    form->addRow(QStringLiteral("Real name :"), realName_);
-    form->addRow(QStringLiteral("E-mail :"), email_);
+    QFormLayout* form = NameForm(login_, realName_, email_);
     form->addRow(QStringLiteral("Software :"), software_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(text_);
-    layout->addWidget(graphics_);
-    layout->addWidget(cursor_);
-    layout->addLayout(Buttons(close, nullptr));
+    LayOut(this, form, {text_, graphics_, cursor_}, Buttons(close, nullptr));
 }
 
 void CKTUserInfoDlg::OnInitDialog() {
@@ -97,13 +105,7 @@ CKTWatchDlg::CKTWatchDlg(QWidget* owner)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });
     connect(cancel, &QPushButton::clicked, this, &CKTWatchDlg::reject);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Login :"), login_);
-    form->addRow(QStringLiteral("Real name :"), realName_);
-    form->addRow(QStringLiteral("E-mail :"), email_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(Buttons(ok, cancel));
+    LayOut(this, NameForm(login_, realName_, email_), {}, Buttons(ok, cancel));
 }
 
 // ---- CKTPersonalInfoDlg
@@ -130,16 +132,7 @@ CKTPersonalInfoDlg::CKTPersonalInfoDlg(QWidget* owner)
     connect(ok_, &QPushButton::clicked, this, &CKTPersonalInfoDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CKTPersonalInfoDlg::reject);
     connect(login_, &QLineEdit::textEdited, this, &CKTPersonalInfoDlg::OnLoginChanged);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Login :"), login_);
-    form->addRow(QStringLiteral("Real name :"), realName_);
-    form->addRow(QStringLiteral("E-mail :"), email_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(graphics_);
-    layout->addWidget(text_);
-    layout->addWidget(cursor_);
-    layout->addLayout(Buttons(ok_, cancel));
+    LayOut(this, NameForm(login_, realName_, email_), {graphics_, text_, cursor_}, Buttons(ok_, cancel));
 }
 
 void CKTPersonalInfoDlg::ShowValues() {

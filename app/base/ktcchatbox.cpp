@@ -16,6 +16,8 @@ KTCChatBox::KTCChatBox(QWidget* parent) : wgItemListBox(parent, LBS_OWNERDRAWVAR
     SetFlags(WGLB_FRAMESELECTION);
     // Menus open on the right button's release, not on its press.
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // The pointer becomes a hand over an address.
+    viewport()->setMouseTracking(true);
     RegisterChatBitmaps();
 }
 
@@ -204,6 +206,14 @@ void KTCChatBox::resizeEvent(QResizeEvent* event) {
     } else {
         setUpdatesEnabled(true);
     }
+}
+
+void KTCChatBox::mouseMoveEvent(QMouseEvent* event) {
+    wgItemListBox::mouseMoveEvent(event);
+    QString address;
+    const bool overAddress = GetUrlAtPoint(event->position().toPoint(), address);
+    const Qt::CursorShape shape = overAddress ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
 void KTCChatBox::mouseReleaseEvent(QMouseEvent* event) {

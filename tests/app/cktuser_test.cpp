@@ -62,9 +62,12 @@ TEST_F(UserPaneTest, RowsShowMarksAndTheNickInThePointerColour) {
     EXPECT_EQ(style->GetId(), CKTUser::NickStyleId(QStringLiteral("bob")));
     EXPECT_FALSE(users.GetUserStyle(QStringLiteral("Bob")));
 
-    // The chat colours the member's public lines with it.
+    // The chat colours the member's public lines with it. (Storing a style
+    // replaces the map's copy, so the pointer is not kept across.)
+    const int styleId = style->GetId();
     chat.AddChatLine(std::string("bob"), std::string("hi"), 0);
-    EXPECT_EQ(static_cast<wgItemText*>(chat.GetHistory()->GetLine(0)->GetItem(0))->GetStyleId(), style->GetId());
+    EXPECT_EQ(static_cast<wgItemText*>(chat.GetHistory()->GetLine(0)->GetItem(0))->GetStyleId(), styleId);
+    EXPECT_EQ(GetStyleMap()->GetStyle(styleId)->GetTextColor(), gColor(10, 20, 30).GetColorRef());
 
     bob->SetPrivileged(false);
     bob->SetReadOnly(true);

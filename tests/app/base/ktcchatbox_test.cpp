@@ -280,6 +280,15 @@ TEST_F(ChatBoxTest, StylesFollowTypeUserStyleAndColourChanges) {
 
 TEST_F(ChatBoxTest, ClickOpensAddressAndDoubleClickReplies) {
     box.AddLine(QStringLiteral("bob"), QStringLiteral("go http://x.example/ now"), 0);
+    QMouseEvent over(QEvent::MouseMove, CellCentre(0, 2), box.viewport()->mapToGlobal(CellCentre(0, 2)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &over);
+    EXPECT_EQ(box.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent away(QEvent::MouseMove, CellCentre(0, 1), box.viewport()->mapToGlobal(CellCentre(0, 1)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box.viewport(), &away);
+    EXPECT_EQ(box.viewport()->cursor().shape(), Qt::ArrowCursor);
+
     Mouse(QEvent::MouseButtonPress, CellCentre(0, 2));
     Mouse(QEvent::MouseButtonRelease, CellCentre(0, 2));
     ASSERT_EQ(box.opened.size(), 1u);
