@@ -222,6 +222,8 @@ bool CKTChat::CanUndoInput() const { return input_->isEnabled() && input_->isUnd
 
 bool CKTChat::HasInputSelection() const { return input_->hasSelectedText(); }
 
+void CKTChat::RepaintNow() { history_->viewport()->repaint(); }
+
 void CKTChat::ClearInput() {
     input_->selectAll();
     input_->del();

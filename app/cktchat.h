@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/base/ktcchatbox.h"
+#include "app/base/ktcpanes.h"
 
 class CKTChat;
 class CKTUser;
@@ -53,7 +54,7 @@ private:
     CKTChat* pane_;
 };
 
-class CKTChat : public QWidget {
+class CKTChat : public QWidget, public KTCChatPane {
 public:
     enum : int {
         kHistoryId = 1033,
@@ -84,21 +85,22 @@ public:
     void OpenUrl(const QString& address);
 
     // Wire texts.
-    void AddChatLine(const std::string& name, const std::string& text, int type);
+    void AddChatLine(const std::string& name, const std::string& text, int type) override;
     void AddChatLine(const QString& name, const QString& text, int type);
     void SendChatLine();
-    void UpdateInputState();
+    void UpdateInputState() override;
     void SaveChatLog(const std::string& path);
     void StartChatLog(const std::string& path);
     void AppendChatLog(const QString& line);
-    void ClearChat();
+    void ClearChat() override;
     bool IsChatEmpty() const;
     bool IsLogging() const { return !logPath_.empty(); }
     const std::string& GetLogPath() const { return logPath_; }
     bool CanUndoInput() const;
     bool HasInputSelection() const;
     // Selects all the input's text and deletes it.
-    void ClearInput();
+    void ClearInput() override;
+    void RepaintNow() override;
 
     // The pane's commands; false for an id it does not handle.
     bool OnCommand(int id);

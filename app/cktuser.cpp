@@ -145,6 +145,8 @@ void CKTUser::ShowUserInfo(const pUser& user, const std::string& caption) {
     dialog.DoModal();
 }
 
+void CKTUser::RepaintNow() { list_->viewport()->repaint(); }
+
 void CKTUser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (width() > 0 && height() > 0) list_->setGeometry(4, 4, width() - 8, height() - 8);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "app/base/ktcpanes.h"
 #include "widgets/wgitemlistbox.h"
 
 class CKTChat;
@@ -20,7 +21,7 @@ class pClient;
 class pUser;
 class wgTextStyle;
 
-class CKTUser : public QWidget {
+class CKTUser : public QWidget, public KTCUserPane {
 public:
     enum : int {
         kListId = 1076,
@@ -44,11 +45,11 @@ public:
     void SetCommandSink(std::function<void(int)> sink) { sendCommand_ = std::move(sink); }
     void SetRecorderBarHook(std::function<void(bool)> show) { showRecorderBar_ = std::move(show); }
 
-    void AddUserRow(const pUser& user);
-    void RemoveUserRow(const pUser& user);
-    void UpdateUserRow(const pUser& user);
-    void RenameUserRow(const std::string& oldNick, const pUser& user);
-    void ClearUserList();
+    void AddUserRow(const pUser& user) override;
+    void RemoveUserRow(const pUser& user) override;
+    void UpdateUserRow(const pUser& user) override;
+    void RenameUserRow(const std::string& oldNick, const pUser& user) override;
+    void ClearUserList() override;
     QString GetRowText(int row) const;
     int FindUserRow(const QString& nick) const;
     QString GetSelectedName() const;
@@ -59,7 +60,8 @@ public:
     bool HasNoPrivateMessage() const { return privateMsg_ == nullptr; }
     CKTPrivateMsgDlg* GetPrivateMessage() const { return privateMsg_; }
     // The information dialog for the member, modal, with this caption.
-    void ShowUserInfo(const pUser& user, const std::string& caption);
+    void ShowUserInfo(const pUser& user, const std::string& caption) override;
+    void RepaintNow() override;
 
     // The "&User Popup" for the selected row; false when there is none.
     bool BuildUserMenu(QMenu& menu);

@@ -1,34 +1,31 @@
 #include "app/base/wiretext.h"
 
+#include <array>
+
+#include "gr/inc/gprim.h"
+
 namespace {
 
-// 0x80-0x9F; 0 where the code page has no character.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
+// The code page's characters 0x80-0x9F as the drawing library decodes them.
+const std::array<char16_t, 32>& High() {
+    static const std::array<char16_t, 32> table = [] {
+        std::array<char16_t, 32> t{};
+        for (int i = 0; i < 32; ++i) t[size_t(i)] = DecodeText(std::string(1, char(0x80 + i))).at(0).unicode();
+        return t;
+    }();
+    return table;
+}
 
 }  // namespace
 
-QString FromWire(const std::string& bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        // The undefined bytes keep their value, as the system shows them.
-        const char16_t u = (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80]) ? kHigh[b - 0x80] : char16_t(b);
-        text.append(QChar(u));
-    }
-    return text;
-}
+QString FromWire(const std::string& bytes) { return DecodeText(bytes); }
 
 int ToWireChar(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    const auto& high = High();
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == u) return 0x80 + i;
-    if (u >= 0x80 && u < 0xA0 && !kHigh[u - 0x80]) return u;
+        if (high[size_t(i)] == u) return 0x80 + i;
     return -1;
 }
 

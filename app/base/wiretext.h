@@ -1,5 +1,6 @@
 // Wire text is bytes of the 8-bit code page (Windows-1252); the user
-// interface holds QString. Every conversion between them goes through here.
+// interface holds QString. Decoding is the drawing library's DecodeText;
+// the way back is here, and the user interface converts only through these.
 #pragma once
 
 #include <string>
