@@ -211,7 +211,7 @@ void ReadMem(png_structp png, png_bytep out, size_t n) {
     m->pos += n;
 }
 
-void BarePngLoad(const Bytes& file, Bytes& out) {
+void BarePngLoad(const Bytes& file, Bytes& out, bool blueFirst = false) {
     MemRead m{&file, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -221,6 +221,7 @@ void BarePngLoad(const Bytes& file, Bytes& out) {
     png_read_info(png, info);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
+    if (blueFirst) png_set_bgr(png);
     png_read_update_info(png, info);
     const size_t stride = png_get_rowbytes(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -413,7 +414,8 @@ void BM_JpegLoadPaired(benchmark::State& state) {
     LoadPaired<gJPEG>(state, JpegFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BareJpegLoad(f, true, o); });
 }
 void BM_PngLoadPaired(benchmark::State& state) {
-    LoadPaired<gPNG>(state, PngFile(int(state.range(0))), BarePngLoad);
+    // A picture stores blue first, so the bare library is asked for that too.
+    LoadPaired<gPNG>(state, PngFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BarePngLoad(f, o, true); });
 }
 
 BENCHMARK(BM_JpegLoadBareRgb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
