@@ -15,9 +15,11 @@ struct AppText {
 constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
     {10006, "Windows sockets initialization failed."},
+    {10027, "Size must be a number."},
     {10031, "Version 2.%d. (Build %d)."},
     {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
     {10036, "Video driver not found !"},
+    {10046, "http://kestrova.invalid/"},
     {10049, "Choose URL browser."},
     {10050, "Choose application."},
     {10059, "Are you sure you want to remove the file type ?"},
@@ -26,6 +28,7 @@ constexpr AppText kAppTexts[] = {
     {10118,
      "Invalid protocol.\nUsing folowing format :\n\n\tkest://[username[:password]@]server:port[/"
      "join=ChannelName[,password=ChannelPassword]]"},
+    {10148, "Location :"},
 
     // 15000-15046: images, connection and transfer errors.
     {15012, "Would you like to save Current frame only\nor All frames ?"},
