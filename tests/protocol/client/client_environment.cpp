@@ -1,9 +1,12 @@
-// One QCoreApplication for the whole test program, made when the tests
-// start (never during static initialisation).
+// One application for the whole test program, made when the tests start
+// (never during static initialisation). A GUI one, since members' pointers
+// measure their labels.
 #include <memory>
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,8 @@ class ClientEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         if (QCoreApplication::instance()) return;
-        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -24,7 +28,7 @@ private:
     int argc_ = 1;
     char name_[13] = "client_tests";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<QGuiApplication> app_;
 };
 
 [[maybe_unused]] testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ClientEnvironment);
