@@ -15,7 +15,7 @@
 #include "platform/browser/webbrowser.h"
 #include "protocol/client/pclient.h"
 #include "tests/app/app_environment.h"
-#include "tests/protocol/client/login_fixture.h"
+#include "tests/protocol/client/channel_fixture.h"
 
 namespace {
 
@@ -114,23 +114,24 @@ public:
     }
 };
 
-class X11Browser : public ::testing::Test {
+// alice and bob in the loopback server's "lobby", each with a pane.
+class X11Browser : public ChannelTest {
 protected:
     void SetUp() override {
         if (!ktest::OnX11() || !plat::HasWebBrowser()) GTEST_SKIP() << "needs X11 and the embedded browser";
-        server_.channels.push_back(ChannelNamed("lobby"));
-        alice_ = Join("alice", aliceSink_);
-        bob_ = Join("bob", bobSink_);
-        ASSERT_TRUE(alice_ && bob_);
-        ASSERT_TRUE(Pump([&] { return alice_->GetCurrentChannel()->FindUser("bob") != nullptr; }));
+        server.channels.push_back(ChannelNamed("lobby"));
+        alice = Join("alice", aliceSink_);
+        bob = Join("bob", bobSink_);
+        ASSERT_TRUE(alice && bob);
+        ASSERT_TRUE(Pump([&] { return alice->GetCurrentChannel()->FindUser("bob") != nullptr; }));
         for (auto* side : {&alicePane_, &bobPane_}) {
             *side = CKTHtml::Create(nullptr);
             ASSERT_NE(*side, nullptr);
             (*side)->resize(320, 240);
             (*side)->show();
         }
-        alicePane_->SetClient(alice_.get());
-        bobPane_->SetClient(bob_.get());
+        alicePane_->SetClient(alice.get());
+        bobPane_->SetClient(bob.get());
         aliceSink_.pane = alicePane_.get();
         bobSink_.pane = bobPane_.get();
     }
@@ -138,40 +139,13 @@ protected:
         aliceSink_.pane = bobSink_.pane = nullptr;
         alicePane_.reset();
         bobPane_.reset();
-        alice_.reset();
-        bob_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    std::unique_ptr<pClient> Join(const char* nick, RoutingSink& sink) {
-        auto c = std::make_unique<pClient>(&sink);
-        c->SetNick(nick);
-        if (!c->Connect(pServerAttr("127.0.0.1", server_.Port()), nullptr, "lobby", nullptr)) return nullptr;
-        pClient* raw = c.get();
-        const bool joined = RunUntil(
-            [&] {
-                for (pClient* other : {raw, alice_.get()})
-                    if (other) other->Pump();
-                return raw->CopyState().IsJoined();
-            },
-            5000);
-        return joined ? std::move(c) : nullptr;
+        ChannelTest::TearDown();
     }
     // Both clients work while the browsers load, until `done` or 20 s.
-    bool Pump(const std::function<bool()>& done, int ms = 20000) {
-        return RunUntil(
-            [&] {
-                for (pClient* c : {alice_.get(), bob_.get()})
-                    for (int i = 0; c && i < 100 && c->Pump(); ++i) {
-                    }
-                return done();
-            },
-            ms);
-    }
+    bool Pump(const std::function<bool()>& done, int ms = 20000) { return PumpBoth(done, ms); }
 
-    LoopServer server_;
     PageServer pages_;
     RoutingSink aliceSink_, bobSink_;
-    std::unique_ptr<pClient> alice_, bob_;
     std::unique_ptr<CKTHtml> alicePane_, bobPane_;
 };
 
@@ -205,7 +179,7 @@ TEST_F(X11Browser, AnAddressThatIsNoWebPageIsOfferedNotLoaded) {
     ASSERT_TRUE(Pump([&] { return bobSink_.Count("OnRemoteUrl") == 1 && alicePane_->GetLastSentUrl() == page; }));
     Pump([] { return false; }, 500);
     const int before = pages_.requests;
-    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd"}) alice_->SendUrl(address);
+    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd"}) alice->SendUrl(address);
     ASSERT_TRUE(Pump([&] { return bobSink_.Count("OnRemoteUrl") == 3; }));
     Pump([] { return false; }, 1000);
     EXPECT_EQ(bobPane_->GetUrl(), page);
