@@ -6,6 +6,7 @@
 
 #ifdef KT_HAVE_WEBENGINE
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -41,6 +42,10 @@ public:
         QObject::connect(view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); });
     }
 
+    // The view's signals call into this object, so the view goes first,
+    // wherever its parent is.
+    ~EngineBrowser() override { delete view_.data(); }
+
     QWidget* GetWidget() const override { return view_; }
     void Navigate(const std::string& address) override {
         view_->load(QUrl::fromUserInput(QString::fromStdString(address)));
@@ -61,7 +66,7 @@ public:
     }
 
 private:
-    QWebEngineView* view_;
+    QPointer<QWebEngineView> view_;
     bool busy_ = false;
     std::unique_ptr<QPrinter> printer_;
 };
