@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/ktcdocument.h"
 #include "app/ktapp.h"
 #include "foundation/apptexts.h"
 #include "foundation/sysutil.h"
@@ -68,16 +69,21 @@ bool IsWebLink(const std::string& link) {
 
 }  // namespace
 
-CKTAdvs::CKTAdvs(QWidget* parent) : QWidget(parent) {
+CKTAdvs::CKTAdvs(KTCDocument* doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+    setObjectName("CKTAdvs");
     RegisterLogoFrames();
     setMouseTracking(true);
     setMinimumHeight(kLogoSize);
     connect(&logoTimer_, &QTimer::timeout, this, [this] { OnTimer(kLogoTimer); });
     connect(&rotationTimer_, &QTimer::timeout, this, [this] { OnTimer(kRotationTimer); });
     StartTimers();
+    if (doc_) doc_->AddView(this);
 }
 
-CKTAdvs::~CKTAdvs() { StopTimers(); }
+CKTAdvs::~CKTAdvs() {
+    if (doc_) doc_->RemoveView(this);
+    StopTimers();
+}
 
 void CKTAdvs::AddAdvert(const std::string& path) {
     if (!gDIB::IsDIBFile(path) && !gJPEG::IsJPEGFile(path) && !gGIF::IsGIFFile(path) && !gTARGA::IsTARGAFile(path))
@@ -100,6 +106,7 @@ std::string CKTAdvs::GetCurrentFile() const {
 
 const pClient* CKTAdvs::Client() const {
     if (client_) return client_;
+    if (doc_) return doc_->GetClient();
     CKTApp* app = CKTApp::GetApp();
     return app ? app->GetParts().GetClient() : nullptr;
 }

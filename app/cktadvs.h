@@ -13,9 +13,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/base/ktcpanes.h"
+
+class KTCDocument;
 class pClient;
 
-class CKTAdvs : public QWidget {
+class CKTAdvs : public QWidget, public KTCAdvsPane {
 public:
     enum {
         kLogoTimer = 2,
@@ -28,15 +31,16 @@ public:
     // The logo's bitmap resources, in the order shown.
     static const int kLogoFrames[kLogoFrameCount];
 
-    explicit CKTAdvs(QWidget* parent = nullptr);
+    // Registers with the document as its advertisement pane.
+    explicit CKTAdvs(KTCDocument* doc = nullptr, QWidget* parent = nullptr);
     ~CKTAdvs() override;
 
     // Takes only bitmap, JPEG, GIF and TARGA files; the first is shown at once.
-    void AddAdvert(const std::string& path);
+    void AddAdvert(const std::string& path) override;
     void RemoveAdvert(const std::string& path);
     void ShowNextAdvert();
-    void StartTimers();
-    void StopTimers();
+    void StartTimers() override;
+    void StopTimers() override;
     std::string GetCurrentFile() const;
     // The link of the picture on show; empty when it has none.
     std::string GetCurrentLink() const;
@@ -56,7 +60,7 @@ public:
     int GetTimerPeriod(int id) const;
 
     // Seams. The client whose advertisement records give the links (null:
-    // the application's); the period in ms (0: the application's setting);
+    // the document's, else the application's); the period in ms (0: the application's setting);
     // where links go (null: the main frame's address opener).
     void SetClient(const pClient* client) { client_ = client; }
     void SetRotationPeriod(int ms) { period_ = ms; }
@@ -72,6 +76,7 @@ private:
     int RotationPeriod() const;
     void OpenLink(const std::string& link) const;
 
+    KTCDocument* doc_;
     int logoFrame_ = 0;
     QImage logo_;
     QTimer logoTimer_;

@@ -1,15 +1,19 @@
 #include "app/ckthtml.h"
 
-#include "app/ktapp.h"
+#include "app/base/ktcdocument.h"
 
-std::unique_ptr<CKTHtml> CKTHtml::Create(QWidget* parent, std::unique_ptr<plat::WebBrowser> browser) {
+std::unique_ptr<CKTHtml> CKTHtml::Create(KTCDocument* doc, QWidget* parent, std::unique_ptr<plat::WebBrowser> browser) {
     if (!browser) browser = plat::CreateWebBrowser(parent);
     if (!browser) return nullptr;
-    return std::unique_ptr<CKTHtml>(new CKTHtml(std::move(browser), parent));
+    return std::unique_ptr<CKTHtml>(new CKTHtml(doc, std::move(browser), parent));
 }
 
-pClient* CKTHtml::GetClient() const {
-    if (client_) return client_;
-    CKTApp* app = CKTApp::GetApp();
-    return app ? app->GetParts().GetClient() : nullptr;
+CKTHtml::CKTHtml(KTCDocument* doc, std::unique_ptr<plat::WebBrowser> browser, QWidget* parent)
+    : KTCHtml(std::move(browser), parent), doc_(doc) {
+    setObjectName("CKTHtml");
+    if (doc_) doc_->AddView(this);
+}
+
+CKTHtml::~CKTHtml() {
+    if (doc_) doc_->RemoveView(this);
 }

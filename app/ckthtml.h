@@ -7,24 +7,18 @@
 
 class CKTHtml : public KTCHtml {
 public:
-    // Null when there is no embedded browser (the build has none, or it
-    // cannot be made): addresses then go to the external browsers. Null
-    // browser: the platform's.
-    static std::unique_ptr<CKTHtml> Create(QWidget* parent, std::unique_ptr<plat::WebBrowser> browser = nullptr);
+    // Registers with the document as its collaboration pane. Null when
+    // there is no embedded browser (the build has none): addresses then go
+    // to the external browsers. Null browser: the platform's.
+    static std::unique_ptr<CKTHtml> Create(KTCDocument* doc, QWidget* parent,
+                                           std::unique_ptr<plat::WebBrowser> browser = nullptr);
+    ~CKTHtml() override;
 
-    KTCDocument* GetDocument() const override { return document_; }
+    KTCDocument* GetDocument() const override { return doc_; }
     void OnUrlSent() override {}
 
-    // Seams. The document the pane belongs to, and the client its
-    // addresses go out through (null: the application's document's).
-    void SetDocument(KTCDocument* document) { document_ = document; }
-    void SetClient(pClient* client) { client_ = client; }
-
-protected:
-    using KTCHtml::KTCHtml;
-    pClient* GetClient() const override;
-
 private:
-    KTCDocument* document_ = nullptr;
-    pClient* client_ = nullptr;
+    CKTHtml(KTCDocument* doc, std::unique_ptr<plat::WebBrowser> browser, QWidget* parent);
+
+    KTCDocument* doc_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ktapp.h"
+#include "app/ktdocparts.h"
 #include "platform/browser/webbrowser.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    CKTApp app;
+    CKTApp app(CreateDocumentAppParts());
     if (!app.InitInstance(commandLine)) return 1;
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/base/ktcdocument.h"
 #include "app/base/progressbox.h"
 #include "protocol/client/pclient.h"
 
@@ -93,6 +94,11 @@ std::vector<std::string> KTCHtml::GetHistory() const {
     if (addressBox_)
         for (int i = 0; i < addressBox_->count(); ++i) entries.push_back(addressBox_->itemText(i).toStdString());
     return entries;
+}
+
+pClient* KTCHtml::GetClient() const {
+    const KTCDocument* doc = GetDocument();
+    return doc ? doc->GetClient() : nullptr;
 }
 
 void KTCHtml::SendUrl(const std::string& address) {

@@ -12,12 +12,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/base/ktcpanes.h"
 #include "platform/browser/webbrowser.h"
 
 class KTCDocument;
 class pClient;
 
-class KTCHtml : public QWidget {
+class KTCHtml : public QWidget, public KTCHtmlPane {
 public:
     enum {
         IDC_ADDRESS_BOX = 45004,
@@ -36,10 +37,10 @@ public:
     KTCHtml(std::unique_ptr<plat::WebBrowser> browser, QWidget* parent);
     ~KTCHtml() override;
 
-    virtual void NavigateTo(const std::string& address);
+    void NavigateTo(const std::string& address) override;
     virtual std::string GetUrl() const;
     virtual void Navigate(const std::string& address);
-    virtual void AddToHistory(const std::string& address);
+    void AddToHistory(const std::string& address) override;
     // The first entry from the top that begins with the text (letter case
     // counts); empty when none.
     virtual std::string FindInHistory(const std::string& text) const;
@@ -67,8 +68,8 @@ public:
     void OnAddressEnter();
 
 protected:
-    // The client the pane's addresses go out through; null: none.
-    virtual pClient* GetClient() const = 0;
+    // The client the pane's addresses go out through: the document's.
+    virtual pClient* GetClient() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ktdoc.h"
 #include "foundation/apphooks.h"
 #include "gr/image/gfilter.h"
 #include "gr/image/graster.h"
@@ -209,6 +210,24 @@ TEST_F(AdvsTest, TimersRunOnTheirPeriodsAndStopAroundBlockingCalls) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_FALSE(strip_.GetLogo().isNull());
     EXPECT_EQ(strip_.GetPicture().width(), 30);
+}
+
+TEST_F(AdvsTest, TheDocumentFeedsTheStripAndStopsItAroundBlockingCalls) {
+    CKTDoc doc;
+    {
+        CKTAdvs strip(&doc);
+        ASSERT_EQ(doc.GetAdvsView(), &strip);
+        doc.OnBlockingBegin();
+        EXPECT_FALSE(strip.IsTimerRunning(CKTAdvs::kLogoTimer));
+        EXPECT_FALSE(strip.IsTimerRunning(CKTAdvs::kRotationTimer));
+        doc.OnBlockingEnd();
+        EXPECT_TRUE(strip.IsTimerRunning(CKTAdvs::kLogoTimer));
+        EXPECT_TRUE(strip.IsTimerRunning(CKTAdvs::kRotationTimer));
+        const std::string path = Write("DIB", "fed.bmp", Solid(9, 9, Qt::blue));
+        doc.OnAdvertReceived(path, 7);
+        EXPECT_EQ(strip.GetShownFile(), path);
+    }
+    EXPECT_EQ(doc.GetAdvsView(), nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include "platform/browser/webbrowser.h"
 #include "protocol/client/pclient.h"
 #include "tests/app/app_environment.h"
-#include "tests/protocol/client/channel_fixture.h"
+#include "app/ktdoc.h"
+#include "tests/support/app/docfixture.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const std::string kBrowserNotice = plat::PrepareWebBrowser();
 class StubBrowser : public plat::WebBrowser {
 public:
     QWidget* GetWidget() const override { return widget_.get(); }
-    void Navigate(const std::string&) override {}
+    void Navigate(const std::string& address) override { loads.push_back(address); }
     std::string GetLocation() const override { return {}; }
     void GoBack() override {}
     void GoForward() override {}
@@ -33,18 +34,19 @@ public:
     void Stop() override {}
     bool IsBusy() const override { return false; }
     void Print() override {}
+    std::vector<std::string> loads;
 
 private:
     std::unique_ptr<QWidget> widget_ = std::make_unique<QWidget>();
 };
 
 TEST(CollaborationPane, MadeOnlyWithABrowser) {
-    std::unique_ptr<CKTHtml> pane = CKTHtml::Create(nullptr, std::make_unique<StubBrowser>());
+    std::unique_ptr<CKTHtml> pane = CKTHtml::Create(nullptr, nullptr, std::make_unique<StubBrowser>());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetDocument(), nullptr);
     if (!plat::HasWebBrowser()) {
         // Without the embedded browser the frame opens addresses outside.
-        EXPECT_EQ(CKTHtml::Create(nullptr), nullptr);
+        EXPECT_EQ(CKTHtml::Create(nullptr, nullptr), nullptr);
         AppHooks hooks;
         hooks.hasMainWindow = [] { return true; };
         std::vector<std::vector<std::string>> spawned;
@@ -57,6 +59,24 @@ TEST(CollaborationPane, MadeOnlyWithABrowser) {
         RemoveAppHooks();
         EXPECT_EQ(spawned, (std::vector<std::vector<std::string>>{{"xdg-open", "http://example.invalid/"}}));
     }
+}
+
+TEST(CollaborationPane, TheDocumentLoadsOnlyWebPagesFromMembers) {
+    CKTDoc doc;
+    auto browser = std::make_unique<StubBrowser>();
+    StubBrowser* b = browser.get();
+    {
+        std::unique_ptr<CKTHtml> pane = CKTHtml::Create(&doc, nullptr, std::move(browser));
+        ASSERT_EQ(doc.GetHtmlView(), pane.get());
+        for (const char* address : {"http://example.invalid/a", "javascript:alert(1)", "file:///etc/passwd",
+                                    "HTTPS://example.invalid/b", "mailto:someone@example.invalid"})
+            doc.OnRemoteUrl(nullptr, address);
+        EXPECT_EQ(b->loads, (std::vector<std::string>{"http://example.invalid/a", "HTTPS://example.invalid/b"}));
+        EXPECT_EQ(pane->GetHistory(),
+                  (std::vector<std::string>{"mailto:someone@example.invalid", "HTTPS://example.invalid/b",
+                                            "file:///etc/passwd", "javascript:alert(1)", "http://example.invalid/a"}));
+    }
+    EXPECT_EQ(doc.GetHtmlView(), nullptr);
 }
 
 // A tiny web server: every path is a page naming itself; "/slow" is never
@@ -98,54 +118,43 @@ private:
     std::map<QTcpSocket*, QByteArray> pending_;
 };
 
-// The document's rule for addresses from other members: web pages are
-// loaded, anything else is only offered in the address box.
-class RoutingSink : public RecordingSink {
-public:
-    KTCHtml* pane = nullptr;
-    void OnRemoteUrl(pUser* sender, const std::string& address) override {
-        RecordingSink::OnRemoteUrl(sender, address);
-        if (!pane) return;
-        const QString scheme = QUrl(QString::fromStdString(address)).scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            pane->NavigateTo(address);
-        else
-            pane->AddToHistory(address);
-    }
-};
-
-// alice and bob in the loopback server's "lobby", each with a pane.
-class X11Browser : public ChannelTest {
+// alice and bob, each a document with its pane, in the loopback server's
+// "lobby".
+class X11Browser : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!ktest::OnX11() || !plat::HasWebBrowser()) GTEST_SKIP() << "needs X11 and the embedded browser";
-        server.channels.push_back(ChannelNamed("lobby"));
-        alice = Join("alice", aliceSink_);
-        bob = Join("bob", bobSink_);
-        ASSERT_TRUE(alice && bob);
-        ASSERT_TRUE(Pump([&] { return alice->GetCurrentChannel()->FindUser("bob") != nullptr; }));
-        for (auto* side : {&alicePane_, &bobPane_}) {
-            *side = CKTHtml::Create(nullptr);
+        server_.channels.push_back(doctest::Channel("lobby"));
+        alice_ = std::make_unique<doctest::Peer>("alice", false);
+        bob_ = std::make_unique<doctest::Peer>("bob", false);
+        ASSERT_TRUE(alice_->Login(server_, "lobby"));
+        ASSERT_TRUE(bob_->Login(server_, "lobby"));
+        for (auto [peer, side] : {std::pair{alice_.get(), &alicePane_}, std::pair{bob_.get(), &bobPane_}}) {
+            *side = CKTHtml::Create(peer->doc.get(), nullptr);
             ASSERT_NE(*side, nullptr);
             (*side)->resize(320, 240);
             (*side)->show();
         }
-        alicePane_->SetClient(alice.get());
-        bobPane_->SetClient(bob.get());
-        aliceSink_.pane = alicePane_.get();
-        bobSink_.pane = bobPane_.get();
     }
     void TearDown() override {
-        aliceSink_.pane = bobSink_.pane = nullptr;
         alicePane_.reset();
         bobPane_.reset();
-        ChannelTest::TearDown();
+        alice_.reset();
+        bob_.reset();
     }
-    // Both clients work while the browsers load, until `done` or 20 s.
-    bool Pump(const std::function<bool()>& done, int ms = 20000) { return PumpBoth(done, ms); }
+    // Both documents work while the browsers load, until `done` or 20 s.
+    bool Pump(const std::function<bool()>& done, int ms = 20000) {
+        return doctest::Peer::Pump({alice_.get(), bob_.get()}, done, ms);
+    }
+    // Addresses a member's document was told of.
+    static int UrlsHeard(const doctest::Peer& peer) {
+        return static_cast<int>(std::count_if(peer.log.begin(), peer.log.end(),
+                                               [](const std::string& line) { return line.rfind("MarkActivity(1", 0) == 0; }));
+    }
 
+    LoopServer server_;
     PageServer pages_;
-    RoutingSink aliceSink_, bobSink_;
+    std::unique_ptr<doctest::Peer> alice_, bob_;
     std::unique_ptr<CKTHtml> alicePane_, bobPane_;
 };
 
@@ -159,10 +168,10 @@ TEST_F(X11Browser, APageOneMemberOpensIsFollowedByTheOther) {
     EXPECT_EQ(bobPane_->GetAddressBox()->lineEdit()->text().toStdString(), page);
 
     // Each sends the page on once; the echo ends at the member who began.
-    ASSERT_TRUE(Pump([&] { return aliceSink_.Count("OnRemoteUrl") == 1; }));
+    ASSERT_TRUE(Pump([&] { return UrlsHeard(*alice_) == 1; }));
     Pump([] { return false; }, 1500);
-    EXPECT_EQ(aliceSink_.Count("OnRemoteUrl"), 1);
-    EXPECT_EQ(bobSink_.Count("OnRemoteUrl"), 1);
+    EXPECT_EQ(UrlsHeard(*alice_), 1);
+    EXPECT_EQ(UrlsHeard(*bob_), 1);
 
     // Completion from the history in the real address box.
     QLineEdit* edit = bobPane_->GetAddressBox()->lineEdit();
@@ -176,11 +185,11 @@ TEST_F(X11Browser, AnAddressThatIsNoWebPageIsOfferedNotLoaded) {
     const std::string page = pages_.Url("/start");
     bobPane_->Navigate(page);
     // alice follows, and her echo comes back once.
-    ASSERT_TRUE(Pump([&] { return bobSink_.Count("OnRemoteUrl") == 1 && alicePane_->GetLastSentUrl() == page; }));
+    ASSERT_TRUE(Pump([&] { return UrlsHeard(*bob_) == 1 && alicePane_->GetLastSentUrl() == page; }));
     Pump([] { return false; }, 500);
     const int before = pages_.requests;
-    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd"}) alice->SendUrl(address);
-    ASSERT_TRUE(Pump([&] { return bobSink_.Count("OnRemoteUrl") == 3; }));
+    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd"}) alice_->Client().SendUrl(address);
+    ASSERT_TRUE(Pump([&] { return UrlsHeard(*bob_) == 3; }));
     Pump([] { return false; }, 1000);
     EXPECT_EQ(bobPane_->GetUrl(), page);
     EXPECT_EQ(pages_.requests, before);
