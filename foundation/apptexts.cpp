@@ -21,10 +21,12 @@ constexpr AppText kAppTexts[] = {
     {10017, "%1 send  whiteboard.\nSize of the image : %2 KB.\nAre you sure you want to receive the whiteboard?"},
     {10021, "User is found !"},
     {10023, "Are you sure you want to remove channel ?"},
+    {10027, "Size must be a number."},
     {10030, "User %1 kicked off user %2."},
     {10031, "Version 2.%d. (Build %d)."},
     {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
     {10036, "Video driver not found !"},
+    {10046, "http://kestrova.invalid/"},
     {10049, "Choose URL browser."},
     {10050, "Choose application."},
     {10052, "Private message from user %1"},
@@ -45,6 +47,7 @@ constexpr AppText kAppTexts[] = {
     {10118,
      "Invalid protocol.\nUsing folowing format :\n\n\tkest://[username[:password]@]server:port[/"
      "join=ChannelName[,password=ChannelPassword]]"},
+    {10148, "Location :"},
 
     // 15000-15046: images, connection and transfer errors.
     {15000, "Cannot identifity file as supported file image."},
