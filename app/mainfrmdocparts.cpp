@@ -46,36 +46,21 @@ constexpr int kPointerTool = 15;
 // Each pane as the document drives it and, where it takes commands while
 // focused, as the frame routes them.
 #ifdef KT_HAS_CHAT
-class ChatPane : public CKTChat, public KTCChatPane, public KTCCommandTarget {
+// The chat pane takes the edit commands while its input has the focus.
+class ChatPane : public CKTChat, public KTCCommandTarget {
 public:
     explicit ChatPane(KTCDocument& doc) : doc_(doc) { doc.AddView(this); }
     ~ChatPane() override { doc_.RemoveView(this); }
-    void AddChatLine(const std::string& author, const std::string& text, int kind) override {
-        CKTChat::AddChatLine(author, text, kind);
-    }
-    void ClearChat() override { CKTChat::ClearChat(); }
-    void UpdateInputState() override { CKTChat::UpdateInputState(); }
-    void ClearInput() override { CKTChat::ClearInput(); }
     bool OnPaneCommand(int id) override { return CKTChat::OnCommand(id); }
 
 private:
     KTCDocument& doc_;
 };
 
-class UserPane : public CKTUser, public KTCUserPane {
+class UserPane : public CKTUser {
 public:
     explicit UserPane(KTCDocument& doc) : doc_(doc) { doc.AddView(this); }
     ~UserPane() override { doc_.RemoveView(this); }
-    void AddUserRow(const pUser& user) override { CKTUser::AddUserRow(user); }
-    void RemoveUserRow(const pUser& user) override { CKTUser::RemoveUserRow(user); }
-    void UpdateUserRow(const pUser& user) override { CKTUser::UpdateUserRow(user); }
-    void RenameUserRow(const std::string& oldNick, const pUser& user) override {
-        CKTUser::RenameUserRow(oldNick, user);
-    }
-    void ClearUserList() override { CKTUser::ClearUserList(); }
-    void ShowUserInfo(const pUser& user, const std::string& caption) override {
-        CKTUser::ShowUserInfo(user, caption);
-    }
 
 private:
     KTCDocument& doc_;
@@ -101,34 +86,7 @@ private:
 };
 #endif
 
-#ifdef KT_HAS_PALETTE
-class AdvsPane : public CKTAdvs, public KTCAdvsPane {
-public:
-    explicit AdvsPane(KTCDocument& doc) : doc_(doc) { doc.AddView(this); }
-    ~AdvsPane() override { doc_.RemoveView(this); }
-    void AddAdvert(const std::string& path) override { CKTAdvs::AddAdvert(path); }
-    void StopTimers() override { CKTAdvs::StopTimers(); }
-    void StartTimers() override { CKTAdvs::StartTimers(); }
 
-private:
-    KTCDocument& doc_;
-};
-#endif
-
-#ifdef KT_HAS_HTML
-// The collaboration view as the document reaches it.
-class HtmlPane : public KTCHtmlPane {
-public:
-    HtmlPane(KTCDocument& doc, CKTHtml& html) : doc_(doc), html_(html) { doc.AddView(this); }
-    ~HtmlPane() override { doc_.RemoveView(this); }
-    void NavigateTo(const std::string& address) override { html_.NavigateTo(address); }
-    void AddToHistory(const std::string& address) override { html_.AddToHistory(address); }
-
-private:
-    KTCDocument& doc_;
-    CKTHtml& html_;
-};
-#endif
 
 // What the frame asks, answered by the document and its panes.
 class DocFrameDocument : public KTCFrameDocument {
@@ -182,10 +140,10 @@ public:
         if (chat_) chat_->SaveChatLog(path);
     }
     void ClearChat() override {
-        if (chat_) chat_->CKTChat::ClearChat();
+        if (chat_) chat_->ClearChat();
     }
     void UpdateChatInput() override {
-        if (chat_) chat_->CKTChat::UpdateInputState();
+        if (chat_) chat_->UpdateInputState();
     }
     bool HasInputSelection() const override { return chat_ && chat_->HasInputSelection(); }
     bool CanUndoInput() const override { return chat_ && chat_->CanUndoInput(); }
@@ -201,7 +159,7 @@ public:
         if (users_) users_->OpenPrivateMessage(QString::fromStdString(name), nullptr);
     }
     void RefreshUserRow(const pUser& user) override {
-        if (users_) users_->CKTUser::UpdateUserRow(user);
+        if (users_) users_->UpdateUserRow(user);
     }
 #endif
 
@@ -325,9 +283,6 @@ public:
         if (doc_) doc_->SetFrameLink(nullptr);
         // The panes go with the frame, before the document.
         link_.reset();
-#ifdef KT_HAS_HTML
-        htmlPane_.reset();
-#endif
         frame_.reset();
         frameDoc_.reset();
         doc_.reset();
@@ -357,17 +312,13 @@ public:
         panes.files = files;
 #endif
 #ifdef KT_HAS_PALETTE
-        auto* advs = new AdvsPane(*doc_);
+        auto* advs = new CKTAdvs(doc_.get());
         advs->SetClient(doc_->GetClient());
         panes.advs = advs;
 #endif
 #ifdef KT_HAS_HTML
-        std::unique_ptr<CKTHtml> html = CKTHtml::Create(nullptr);
-        if (html) {
-            html->SetDocument(doc_.get());
-            html->SetClient(doc_->GetClient());
+        if (std::unique_ptr<CKTHtml> html = CKTHtml::Create(doc_.get(), nullptr)) {
             frameDoc_->html_ = html.get();
-            htmlPane_ = std::make_unique<HtmlPane>(*doc_, *html);
             panes.html = html.release();
         }
 #endif
@@ -419,9 +370,6 @@ private:
     std::unique_ptr<DocFrameDocument> frameDoc_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<FrameLink> link_;
-#ifdef KT_HAS_HTML
-    std::unique_ptr<class HtmlPane> htmlPane_;
-#endif
 };
 
 }  // namespace

@@ -27,7 +27,10 @@
 #include "protocol/client/ppumpdriver.h"
 #include "protocol/packets/pchannel.h"
 #include "protocol/packets/pdraw.h"
+#include "protocol/packets/plogin.h"
+#include "protocol/packets/ptransfer.h"
 #include "tests/support/client/loopserver.h"
+#include "tests/support/client/nullsink.h"
 #include "tests/support/client/recordingsink.h"
 
 namespace {
@@ -70,6 +73,20 @@ std::unique_ptr<pClient> Joined(LoopServer& server, const char* nick, ClientEven
     return c;
 }
 
+// Answers the save question and counts what the legs wait for. A recording
+// sink would keep a line per chunk and be searched on every poll, so the
+// run would time the recorder.
+class TransferSink : public NullSink {
+public:
+    int AskSaveFile(pUser*, long, std::string& path, int&) override {
+        path = savePath;
+        return 1;
+    }
+    void OnTransferDone(pFile*) override { ++done; }
+    std::string savePath;
+    int done = 0;
+};
+
 // The file up from alice and down to bob, each leg timed.
 void BM_FileUpAndDown(benchmark::State& state) {
     EnsureApp();
@@ -87,9 +104,9 @@ void BM_FileUpAndDown(benchmark::State& state) {
         lobby.Name = StringItem("lobby");
         lobby.Txt = lobby.Graph = lobby.Cursors = 1;
         server.channels.push_back(lobby);
-        RecordingSink aliceSink, bobSink;
-        bobSink.answer = 1;
-        bobSink.savePathAnswer = target;
+        TransferSink aliceSink, bobSink;
+        bobSink.savePath = target;
+        server.keepReceived = false;
         auto alice = Joined(server, "alice", aliceSink, {});
         auto bob = Joined(server, "bob", bobSink, {alice.get()});
         const long rssBefore = MaxRssKb();
@@ -100,11 +117,10 @@ void BM_FileUpAndDown(benchmark::State& state) {
         PumpAll({alice.get(), bob.get()}, [&] { return bob->GetFiles().GetCount() == 1; }, 600000);
         const double up = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-        aliceSink.Clear();
-        bobSink.Clear();
+        bobSink.done = 0;
         clock.restart();
         bob->DownloadFile(bob->GetFiles().GetAt(0)->GetId(), 0);
-        PumpAll({alice.get(), bob.get()}, [&] { return bobSink.Count("OnTransferDone") == 1; }, 600000);
+        PumpAll({alice.get(), bob.get()}, [&] { return bobSink.done == 1; }, 600000);
         const double down = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(up + down);
         state.counters["up_MBps"] = static_cast<double>(kFileBytes) / up / 1e6;
@@ -116,21 +132,35 @@ void BM_FileUpAndDown(benchmark::State& state) {
 }
 BENCHMARK(BM_FileUpAndDown)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Two bare sockets connected over loopback.
+struct BarePair {
+    BarePair() {
+        listener.listen(QHostAddress::LocalHost, 0);
+        near.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
+        far = listener.nextPendingConnection();
+        clock.start();
+    }
+    // Counts in `got` what reaches the far end, until disconnected.
+    QMetaObject::Connection CountArrivals(size_t& got) {
+        return QObject::connect(far, &QTcpSocket::readyRead, [this, &got] { got += static_cast<size_t>(far->readAll().size()); });
+    }
+    double Seconds() const { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+    QTcpServer listener;
+    QTcpSocket near;
+    QTcpSocket* far = nullptr;
+    QElapsedTimer clock;
+};
+
 // The same bytes twice over a bare loopback connection, in 64 KiB writes.
 void BM_BareSocketSameBytes(benchmark::State& state) {
     EnsureApp();
     std::vector<char> block(64 * 1024, 'x');
     for (auto _ : state) {
-        QTcpServer listener;
-        listener.listen(QHostAddress::LocalHost, 0);
-        QTcpSocket sender;
-        sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
-        QTcpSocket* receiver = listener.nextPendingConnection();
-        QElapsedTimer clock;
-        clock.start();
+        BarePair pair;
+        QTcpSocket& sender = pair.near;
         size_t got = 0, sent = 0;
-        QObject::connect(receiver, &QTcpSocket::readyRead, [&] { got += static_cast<size_t>(receiver->readAll().size()); });
+        pair.CountArrivals(got);
         while (got < 2 * kFileBytes) {
             if (sent < 2 * kFileBytes && sender.bytesToWrite() < 1 << 20) {
                 sender.write(block.data(), static_cast<qint64>(block.size()));
@@ -138,11 +168,64 @@ void BM_BareSocketSameBytes(benchmark::State& state) {
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(pair.Seconds());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
 }
 BENCHMARK(BM_BareSocketSameBytes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes in the protocol's own pattern over a bare loopback
+// connection: up, one flushed write per chunk frame; down, each chunk frame
+// sent only when the receiver's acknowledgement of the one before has
+// arrived. What no client speaking this protocol can go below.
+void BM_BareSocketSameChunks(benchmark::State& state) {
+    EnsureApp();
+    uint8_t probe[kMaxPacketSize];
+    const size_t kFrame = static_cast<size_t>(pBigPacket(1, 2048, probe).Write(probe, sizeof probe, 12));
+    const size_t kAck = static_cast<size_t>(pAckPacket(1).Write(probe, sizeof probe, 12));
+    const size_t frames = (kFileBytes + 2047) / 2048;
+    std::vector<char> frame(kFrame, 'x'), ack(kAck, 'a');
+    for (auto _ : state) {
+        BarePair pair;
+        QTcpSocket& client = pair.near;
+        QTcpSocket* server = pair.far;
+        size_t got = 0;
+        auto up = pair.CountArrivals(got);
+        for (size_t i = 0; i < frames; ++i) {
+            client.write(frame.data(), static_cast<qint64>(kFrame));
+            client.flush();
+            // The receiver reads only when the kernel will not take more.
+            while (client.bytesToWrite() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        while (got < frames * kFrame) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QObject::disconnect(up);
+        const double upSeconds = pair.Seconds();
+        size_t sent = 1, acks = 0, held = 0, ackBytes = 0;
+        server->write(frame.data(), static_cast<qint64>(kFrame));
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+            held += static_cast<size_t>(client.readAll().size());
+            for (; held >= kFrame; held -= kFrame) {
+                client.write(ack.data(), static_cast<qint64>(kAck));
+                client.flush();
+            }
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, [&] {
+            ackBytes += static_cast<size_t>(server->readAll().size());
+            for (; ackBytes >= kAck; ackBytes -= kAck, ++acks)
+                if (sent < frames) {
+                    server->write(frame.data(), static_cast<qint64>(kFrame));
+                    ++sent;
+                }
+        });
+        while (acks < frames) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double seconds = pair.Seconds();
+        state.SetIterationTime(seconds);
+        state.counters["up_MBps"] = static_cast<double>(kFileBytes) / upSeconds / 1e6;
+        state.counters["down_MBps"] = static_cast<double>(kFileBytes) / (seconds - upSeconds) / 1e6;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
+}
+BENCHMARK(BM_BareSocketSameChunks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reaches the join reply and the own leave without a server.
 class JoinClient : public pClient {

@@ -4,10 +4,12 @@
 // temporary directory; loads read from memory on both sides.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "gr/image/gimagefile.h"
 #include "gr/image/gjpeg.h"
 #include "gr/image/gpng.h"
 
@@ -95,12 +98,11 @@ struct JpegErr {
 };
 void JpegExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); }
 
-void BareJpegSave(const Picture& p, const std::string& path) {
+void BareJpegWrite(const Picture& p, FILE* f) {
     jpeg_compress_struct c;
     JpegErr err;
     c.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = JpegExit;
-    FILE* f = std::fopen(path.c_str(), "wb");
     if (setjmp(err.jump)) std::abort();
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, f);
@@ -117,7 +119,23 @@ void BareJpegSave(const Picture& p, const std::string& path) {
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+}
+
+void BareJpegSave(const Picture& p, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    BareJpegWrite(p, f);
     std::fclose(f);
+}
+
+// Our saves never leave a half-written file: a new file beside the target,
+// on disk before it is renamed over it. The bare library given the same file
+// work shows what the codec itself adds.
+template <class Write>
+void SaveBeside(const std::string& path, Write write) {
+    gFileWriter file(path);
+    if (!file.IsOpen()) std::abort();
+    write(file.Stream());
+    if (!file.Commit()) std::abort();
 }
 
 void BareJpegLoad(const Bytes& file, bool quantise, Bytes& out) {
@@ -158,8 +176,7 @@ const Bytes& JpegFile(int which) {
 
 // ---- bare PNG -----------------------------------------------------------------
 
-void BarePngSave(const Picture& p, const std::string& path, int level) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+void BarePngWrite(const Picture& p, FILE* f, int level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();
@@ -175,6 +192,11 @@ void BarePngSave(const Picture& p, const std::string& path, int level) {
     for (int y = 0; y < p.h; ++y) png_write_row(png, &p.rgb[size_t(y) * size_t(p.w) * 3]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+}
+
+void BarePngSave(const Picture& p, const std::string& path, int level) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    BarePngWrite(p, f, level);
     std::fclose(f);
 }
 
@@ -189,7 +211,7 @@ void ReadMem(png_structp png, png_bytep out, size_t n) {
     m->pos += n;
 }
 
-void BarePngLoad(const Bytes& file, Bytes& out) {
+void BarePngLoad(const Bytes& file, Bytes& out, bool blueFirst = false) {
     MemRead m{&file, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -199,6 +221,7 @@ void BarePngLoad(const Bytes& file, Bytes& out) {
     png_read_info(png, info);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
+    if (blueFirst) png_set_bgr(png);
     png_read_update_info(png, info);
     const size_t stride = png_get_rowbytes(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -222,6 +245,18 @@ const Bytes& PngFile(int which) {
 void Pixels(benchmark::State& state, int which) {
     state.SetItemsProcessed(int64_t(state.iterations()) * Get(which).w * Get(which).h);
     state.SetLabel(Name(which));
+}
+
+// The bare library saving the picture again and again to one file.
+template <class Save>
+void BareSaves(benchmark::State& state, const char* name, Save save) {
+    const int which = int(state.range(0));
+    const std::string path = TempFile(name);
+    const Picture& pic = Get(which);
+    for (auto _ : state) save(pic, path);
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    Pixels(state, which);
 }
 
 // ---- JPEG ---------------------------------------------------------------------
@@ -250,12 +285,10 @@ void BM_JpegLoadOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 void BM_JpegSaveBare(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.jpg");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BareJpegSave(pic, path);
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.jpg", [](const Picture& pic, const std::string& path) { BareJpegSave(pic, path); });
+}
+void BM_JpegSaveBareBeside(benchmark::State& state) {
+    BareSaves(state, "kt_bench_bare.jpg", [](const Picture& pic, const std::string& path) { SaveBeside(path, [&](FILE* f) { BareJpegWrite(pic, f); }); });
 }
 void BM_JpegSaveOurs(benchmark::State& state) {
     const int which = int(state.range(0));
@@ -264,6 +297,7 @@ void BM_JpegSaveOurs(benchmark::State& state) {
     Fill(j, Get(which));
     for (auto _ : state)
         if (!j.Save(path)) std::abort();
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);
     Pixels(state, which);
 }
@@ -287,22 +321,13 @@ void BM_PngLoadOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 void BM_PngSaveBareLevel9(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.png");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BarePngSave(pic, path, 9);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.png", [](const Picture& pic, const std::string& path) { BarePngSave(pic, path, 9); });
+}
+void BM_PngSaveBareLevel9Beside(benchmark::State& state) {
+    BareSaves(state, "kt_bench_bare.png", [](const Picture& pic, const std::string& path) { SaveBeside(path, [&](FILE* f) { BarePngWrite(pic, f, 9); }); });
 }
 void BM_PngSaveBareLevel6(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare6.png");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BarePngSave(pic, path, 6);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare6.png", [](const Picture& pic, const std::string& path) { BarePngSave(pic, path, 6); });
 }
 void BM_PngSaveOurs(benchmark::State& state) {
     const int which = int(state.range(0));
@@ -316,15 +341,98 @@ void BM_PngSaveOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 
+// ---- paired -------------------------------------------------------------------
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the bare call given the same file work, one after the other in
+// every iteration, so that a busy machine slows both alike. Reports the
+// medians of the per-iteration ratios, in wall time and in CPU time (which
+// leaves out waiting for the disk).
+template <class Ours, class Bare>
+void Paired(benchmark::State& state, Ours ours, Bare bare) {
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        double w0 = WallSeconds(), c0 = ThreadCpuSeconds();
+        ours();
+        double w1 = WallSeconds(), c1 = ThreadCpuSeconds();
+        bare();
+        double w2 = WallSeconds(), c2 = ThreadCpuSeconds();
+        wall.push_back((w1 - w0) / (w2 - w1));
+        cpu.push_back((c1 - c0) / (c2 - c1));
+    }
+    state.counters["wall_ratio"] = Median(wall);
+    state.counters["cpu_ratio"] = Median(cpu);
+}
+
+template <class Codec, class BareWrite>
+void SavePaired(benchmark::State& state, const char* extension, BareWrite bareWrite) {
+    const int which = int(state.range(0));
+    const std::string ours = TempFile((std::string("kt_bench_ours") + extension).c_str());
+    const std::string bare = TempFile((std::string("kt_bench_bare") + extension).c_str());
+    const Picture& pic = Get(which);
+    Codec c;
+    Fill(c, pic);
+    Paired(
+        state, [&] { if (!c.Save(ours)) std::abort(); },
+        [&] { SaveBeside(bare, [&](FILE* f) { bareWrite(pic, f); }); });
+    std::filesystem::remove(ours);
+    std::filesystem::remove(bare);
+    state.SetLabel(Name(which));
+}
+void BM_JpegSavePaired(benchmark::State& state) { SavePaired<gJPEG>(state, ".jpg", BareJpegWrite); }
+void BM_PngSavePaired(benchmark::State& state) {
+    SavePaired<gPNG>(state, ".png", [](const Picture& p, FILE* f) { BarePngWrite(p, f, 9); });
+}
+
+template <class Codec, class Bare>
+void LoadPaired(benchmark::State& state, const Bytes& file, Bare bare) {
+    Bytes out;
+    Paired(
+        state,
+        [&] {
+            Codec c;
+            if (!c.LoadMemory(file.data(), file.size())) std::abort();
+        },
+        [&] { bare(file, out); });
+    state.SetLabel(Name(int(state.range(0))));
+}
+void BM_JpegLoadPaired(benchmark::State& state) {
+    LoadPaired<gJPEG>(state, JpegFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BareJpegLoad(f, true, o); });
+}
+void BM_PngLoadPaired(benchmark::State& state) {
+    // A picture stores blue first, so the bare library is asked for that too.
+    LoadPaired<gPNG>(state, PngFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BarePngLoad(f, o, true); });
+}
+
 BENCHMARK(BM_JpegLoadBareRgb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadBareQuantised)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSaveBare)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegSaveBareBeside)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSaveOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoadBare)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoadOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveBareLevel9)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngSaveBareLevel9Beside)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveBareLevel6)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegSavePaired)->DenseRange(0, 1)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngSavePaired)->DenseRange(0, 1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     pChannelDesc open;
     open.Name = channel;
-    // Open to everything, so a newcomer can chat and draw at once.
+    // Text, drawing and pointers allowed, on a board of a common screen's size.
     open.Txt = open.Graph = open.Cursors = 1;
     open.Width = 1024;
     open.Height = 768;
