@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "app/ktapp.h"
 #include "app/mainfrmparts.h"
+#include "platform/browser/webbrowser.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ namespace {
 QApplication& Qt() {
     static QApplication* app = [] {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The embedded browser, when the window has one, needs this first.
+        plat::PrepareWebBrowser();
         static int argc = 1;
         static char name[] = "bench_app_start";
         static char* argv[] = {name, nullptr};
@@ -105,7 +109,14 @@ void BM_MainFrameStartToFirstIdle(benchmark::State& state) {
         CKTApp app(CreateMainFrameAppParts());
         app.SetProfilePath(ProfilePath());
         if (!app.InitInstance({})) state.SkipWithError("start-up failed");
-        RunUntil([&] { return app.GetIdlePassCount() > 0; });
+        // Bounded: a window that never goes idle is reported, not waited for.
+        QElapsedTimer clock;
+        clock.start();
+        RunUntil([&] { return app.GetIdlePassCount() > 0 || clock.elapsed() > 2000; });
+        if (app.GetIdlePassCount() == 0) {
+            state.SkipWithError("no idle pass within 2 s");
+            break;
+        }
     }
     state.counters["rss_KiB"] = ResidentKiB();
 }
