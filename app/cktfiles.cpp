@@ -144,12 +144,13 @@ void CKTSendFileDlg::OnBrowse() {
     filter += "All Files (*.*)|*.*||";  // 61442
     const QString chosen = ChooseFile(path, FileDialogFilter(filter));
     if (chosen.isEmpty()) return;
-    path = chosen;
     const KTCFileAssoc* found = table_ ? table_->FindByExtension(Wire(chosen)) : nullptr;
-    typeSubtype = Ui(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
-                           : JoinTypeSubtype(kDefaultType, kDefaultSubtype));
-    typeBox_->setEditText(typeSubtype);
-    path_->setText(path);
+    const QString proposed = Ui(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
+                                      : JoinTypeSubtype(kDefaultType, kDefaultSubtype));
+    // Each control's change handler reads both back.
+    path_->setText(chosen);
+    typeBox_->setEditText(proposed);
+    UpdateData();
     path_->setFocus();
     path_->selectAll();
     ok_->setEnabled(IsFile(Wire(path)));
