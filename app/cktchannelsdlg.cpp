@@ -23,13 +23,10 @@
 #include "app/base/intfield.h"
 #include "app/base/passwordbox.h"
 #include "foundation/apphooks.h"
-#include "gr/inc/gprim.h"
+#include "app/ktuitext.h"
 #include "protocol/client/pclient.h"
 
 namespace {
-
-std::string Wire(const QString& text) { return text.toLatin1().toStdString(); }
-QString Ui(const std::string& text) { return DecodeText(text); }
 
 const QString kDeleteCaption = QStringLiteral("Delete");     // 10047
 const QString kDeleteButton = QStringLiteral("Delete");      // 10048
@@ -74,6 +71,13 @@ public:
             x = right;
         }
         painter->restore();
+    }
+
+    // The scroll extent across is the last stop.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!stops_.empty()) size.setWidth(stops_.back() + 4);
+        return size;
     }
 
 private:
@@ -220,7 +224,7 @@ void CKTCreateDlg::FillForProperties(const pChannel& channel) {
     height = d.Height;
     savedCursor = d.Cursors != 0;
     savedReadWrite = d.ReadOnly == 0;
-    channelName = Ui(channel.GetName());
+    channelName = WireToUi(channel.GetName());
     text = d.Txt != 0;
     graphics = d.Graph != 0;
     cursor = d.Cursors != 0;
@@ -235,9 +239,9 @@ void CKTCreateDlg::FillForProperties(const pChannel& channel) {
     adminOn = channel.HasAdminPassword();
     accessPassword.clear();
     adminPassword.clear();
-    url = Ui(d.URL);
+    url = WireToUi(d.URL);
     urlOn = !url.isEmpty();
-    description = Ui(d.PlainText);
+    description = WireToUi(d.PlainText);
     descriptionOn = !description.isEmpty();
     editable = false;
     captionText = kProperties;
@@ -376,8 +380,8 @@ void CKTCreateDlg::accept() {
 }
 
 int CKTCreateDlg::CreateChannel(pClient& client) const {
-    return client.CreateChannel(Wire(channelName).c_str(), Wire(accessPassword).c_str(),
-                                Wire(adminPassword).c_str(), Wire(url).c_str(), Wire(description).c_str(), text,
+    return client.CreateChannel(UiToWire(channelName).c_str(), UiToWire(accessPassword).c_str(),
+                                UiToWire(adminPassword).c_str(), UiToWire(url).c_str(), UiToWire(description).c_str(), text,
                                 graphics, cursor, saveStatus, accessMode == 1, exportIrc, presentation, moderation,
                                 width, height, idleTime);
 }
@@ -467,9 +471,9 @@ void CKTChannelsDlg::FillList() {
         const pChannel* channel = client_->FindChannel(name.c_str());
         if (!channel) continue;
         const int count = channel->GetUserCount();
-        QString columns[3] = {Ui(name),
+        QString columns[3] = {WireToUi(name),
                               count < 1 ? QString() : QStringLiteral("%1 %2").arg(count).arg(count == 1 ? "user" : "users"),
-                              Ui(AttributeText(*channel))};
+                              WireToUi(AttributeText(*channel))};
         QString row;
         for (int c = 0; c < 3; ++c) {
             row += columns[c] + QLatin1Char('\t');
@@ -488,7 +492,7 @@ void CKTChannelsDlg::FillList() {
     list_->setMinimumWidth(std::min(800, stops_.back() + 24));
     // The current channel's row: its name must be the whole first column.
     if (const pChannel* current = client_->GetCurrentChannel()) {
-        const QString prefix = Ui(current->GetName()) + QLatin1Char('\t');
+        const QString prefix = WireToUi(current->GetName()) + QLatin1Char('\t');
         for (int i = 0; i < list_->count(); ++i)
             if (list_->item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) {
                 list_->setCurrentRow(i);
@@ -514,7 +518,7 @@ QString CKTChannelsDlg::SelectedName() const {
 
 void CKTChannelsDlg::OnSelectionChanged() {
     const bool any = !list_->selectedItems().isEmpty();
-    const pChannel* channel = any && client_ ? client_->FindChannel(Wire(SelectedName()).c_str()) : nullptr;
+    const pChannel* channel = any && client_ ? client_->FindChannel(UiToWire(SelectedName()).c_str()) : nullptr;
     hasPassword_ = channel && channel->HasAccessPassword();
     properties_->setEnabled(any);
     ok_->setEnabled(any);
@@ -522,7 +526,7 @@ void CKTChannelsDlg::OnSelectionChanged() {
 
 void CKTChannelsDlg::OnProperties() {
     if (list_->selectedItems().isEmpty() || !client_) return;
-    const pChannel* channel = client_->FindChannel(Wire(SelectedName()).c_str());
+    const pChannel* channel = client_->FindChannel(UiToWire(SelectedName()).c_str());
     if (!channel) return;
     CKTCreateDlg properties(this);
     properties.FillForProperties(*channel);
@@ -545,16 +549,16 @@ void CKTChannelsDlg::accept() {
     QString password;
     if (deleteMode_) {
         const pChannel* current = client_->GetCurrentChannel();
-        const bool own = current && Ui(current->GetName()) == name && client_->IsPrivileged();
+        const bool own = current && WireToUi(current->GetName()) == name && client_->IsPrivileged();
         if (AskPassword(kAdminLabel, kRemoveChannel, !own, password) != IDOK) return;
-        client_->DeleteChannel(Wire(name).c_str(), Wire(password).c_str());
+        client_->DeleteChannel(UiToWire(name).c_str(), UiToWire(password).c_str());
         EndDialog(IDOK);
         return;
     }
     if (hasPassword_ && AskPassword(kAccessLabel, kHasPassword, true, password) != IDOK) return;
     if (joinChannel)
-        joinChannel(Wire(name), Wire(password));
+        joinChannel(UiToWire(name), UiToWire(password));
     else
-        client_->JoinChannel(Wire(name).c_str(), Wire(password).c_str());
+        client_->JoinChannel(UiToWire(name).c_str(), UiToWire(password).c_str());
     EndDialog(IDOK);
 }

@@ -13,13 +13,10 @@
 #include "app/base/connectlink.h"
 #include "app/base/intfield.h"
 #include "foundation/apphooks.h"
-#include "gr/inc/gprim.h"
+#include "app/ktuitext.h"
 #include "protocol/client/pclient.h"
 
 namespace {
-
-std::string Wire(const QString& text) { return text.toLatin1().toStdString(); }
-QString Ui(const std::string& text) { return DecodeText(text); }
 
 QLineEdit* AddEdit(QGridLayout* grid, int row, const QString& label, QWidget* parent) {
     grid->addWidget(new QLabel(label, parent), row, 0);
@@ -216,31 +213,31 @@ void CKTConnectDlg::accept() {
 }
 
 void CKTConnectDlg::LoadFrom(const ConnectLink& link, const pClient& client) {
-    server = Ui(link.serverHost);
+    server = WireToUi(link.serverHost);
     port = link.serverPort;
     timeout = link.timeout / 1000;
-    login = Ui(client.GetNick());
-    realName = Ui(client.GetRealName());
-    email = Ui(client.GetEmail());
+    login = WireToUi(client.GetNick());
+    realName = WireToUi(client.GetRealName());
+    email = WireToUi(client.GetEmail());
     receiveText = client.GetReceiveText();
     receiveGraphics = client.GetReceiveGraphics();
     receiveCursor = client.GetReceiveCursor();
     accessMode = client.IsReadOnly() ? 1 : 0;
     const pServerAttr proxy = client.GetProxy();
-    proxyHost = Ui(proxy.GetHost());
+    proxyHost = WireToUi(proxy.GetHost());
     proxyPort = proxy.GetPort();
     useProxy = client.GetUseProxy();
 }
 
 void CKTConnectDlg::StoreTo(ConnectLink& link, pClient& client) const {
-    link.serverHost = Wire(server);
+    link.serverHost = UiToWire(server);
     link.serverPort = port;
     link.timeout = timeout * 1000;
-    link.user = Wire(login);
-    link.realName = Wire(realName);
-    link.email = Wire(email);
+    link.user = UiToWire(login);
+    link.realName = UiToWire(realName);
+    link.email = UiToWire(email);
     link.useProxy = useProxy ? 1 : 0;
-    link.proxyHost = Wire(proxyHost);
+    link.proxyHost = UiToWire(proxyHost);
     link.proxyPort = proxyPort;
     client.SetNick(link.user);
     client.SetRealName(link.realName);

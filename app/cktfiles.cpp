@@ -25,15 +25,12 @@
 #include "app/ktcfiletypedlg.h"
 #include "foundation/apphooks.h"
 #include "foundation/sysutil.h"
-#include "gr/inc/gprim.h"
+#include "app/ktuitext.h"
 #include "protocol/client/pfilelist.h"
 #include "protocol/client/puser.h"
 #include "widgets/wggrid.h"
 
 namespace {
-
-std::string Wire(const QString& text) { return text.toLatin1().toStdString(); }
-QString Ui(const std::string& text) { return DecodeText(text); }
 
 const char* const kDefaultType = "Application";
 const char* const kDefaultSubtype = "Octet-stream";
@@ -110,8 +107,8 @@ CKTSendFileDlg::CKTSendFileDlg(const KTCAssocTable* table, QWidget* owner)
 
 void CKTSendFileDlg::OnInitDialog() {
     typeBox_->clear();
-    for (int i = 0; table_ && i < table_->GetCount(); ++i) typeBox_->addItem(Ui(table_->GetAt(i)->GetKeyText()));
-    typeSubtype = Ui(JoinTypeSubtype(kDefaultType, kDefaultSubtype));
+    for (int i = 0; table_ && i < table_->GetCount(); ++i) typeBox_->addItem(WireToUi(table_->GetAt(i)->GetKeyText()));
+    typeSubtype = WireToUi(JoinTypeSubtype(kDefaultType, kDefaultSubtype));
     typeBox_->setEditText(typeSubtype);
     path_->setText(path);
     ok_->setEnabled(false);
@@ -144,8 +141,8 @@ void CKTSendFileDlg::OnBrowse() {
     filter += "All Files (*.*)|*.*||";  // 61442
     const QString chosen = ChooseFile(path, FileDialogFilter(filter));
     if (chosen.isEmpty()) return;
-    const KTCFileAssoc* found = table_ ? table_->FindByExtension(Wire(chosen)) : nullptr;
-    const QString proposed = Ui(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
+    const KTCFileAssoc* found = table_ ? table_->FindByExtension(UiToWire(chosen)) : nullptr;
+    const QString proposed = WireToUi(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
                                       : JoinTypeSubtype(kDefaultType, kDefaultSubtype));
     // Each control's change handler reads both back.
     path_->setText(chosen);
@@ -153,11 +150,11 @@ void CKTSendFileDlg::OnBrowse() {
     UpdateData();
     path_->setFocus();
     path_->selectAll();
-    ok_->setEnabled(IsFile(Wire(path)));
+    ok_->setEnabled(IsFile(UiToWire(path)));
 }
 
 void CKTSendFileDlg::GetTypeSubtype(std::string& type, std::string& subtype) const {
-    SplitTypeSubtype(Wire(typeSubtype), type, subtype);
+    SplitTypeSubtype(UiToWire(typeSubtype), type, subtype);
 }
 
 void CKTSendFileDlg::accept() {
@@ -215,7 +212,7 @@ void CKTReceiveDlg::OnYes() {
 }
 
 std::string CKTReceiveDlg::ChooseSaveFile(const std::string& target) {
-    return Wire(QFileDialog::getSaveFileName(this, QString(), Ui(target)));
+    return UiToWire(QFileDialog::getSaveFileName(this, QString(), WireToUi(target)));
 }
 
 void CKTReceiveDlg::OnSaveAs() {
@@ -262,19 +259,19 @@ QString CKTFiles::DateText(uint32_t date) {
 }
 
 QString CKTFiles::TypeText(const std::string& type, const std::string& subtype) {
-    if (!type.empty() && !subtype.empty()) return Ui(type + "/" + subtype);
-    return Ui(type.empty() ? subtype : type);
+    if (!type.empty() && !subtype.empty()) return WireToUi(type + "/" + subtype);
+    return WireToUi(type.empty() ? subtype : type);
 }
 
 void CKTFiles::AddFileRow(const pFile& file) {
     const KTCAssocTable* table = GetAssocTable();
     const int icon = table ? table->GetIconForType(file.GetType()) : KTCAssocTable::kIconOther;
     const int row = grid_->AddRow();
-    wgItemImage name(icon, Ui(ReduceOfferedFileName(file.GetName())));
+    wgItemImage name(icon, WireToUi(ReduceOfferedFileName(file.GetName())));
     name.data = file.GetId();
     grid_->SetCell(row, 0, name);
     grid_->SetCell(row, 1, wgItemText(SizeText(file.GetSize())));
-    grid_->SetCell(row, 2, wgItemText(Ui(file.GetAuthor())));
+    grid_->SetCell(row, 2, wgItemText(WireToUi(file.GetAuthor())));
     grid_->SetCell(row, 3, wgItemText(DateText(file.GetDate())));
     grid_->SetCell(row, 4, wgItemText(TypeText(file.GetType(), file.GetSubType())));
     grid_->SetCell(row, 5, wgItemProgress(wgRect(0, 0, 100, 16)));
@@ -417,8 +414,8 @@ int CKTFiles::AskSaveFile(const pUser*, long, std::string& path, int& execute) {
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(target, error));
     CKTReceiveDlg dialog(this);
     dialog.execute = CKTReceiveDlg::GetRememberedExecute();
-    dialog.prompt = exists ? QStringLiteral("%1.The file already exists. Relpace existing file?").arg(Ui(name))  // 10045
-                           : QStringLiteral("Are you sure you want to receive file  %1?").arg(Ui(name));      // 10038
+    dialog.prompt = exists ? QStringLiteral("%1.The file already exists. Relpace existing file?").arg(WireToUi(name))  // 10045
+                           : QStringLiteral("Are you sure you want to receive file  %1?").arg(WireToUi(name));      // 10038
     dialog.path = target;
     if (RunReceiveDialog(dialog) != IDYES || dialog.path.empty()) return 0;
     target = dialog.path;

@@ -170,6 +170,7 @@ protected:
     void SetUp() override {
         InstallAppHooks(AppHooks());
         ktest::AnswerMessages(messages);
+        CKTReceiveDlg::SetRememberedExecute(false);
         server.channels.push_back(ChannelNamed("lobby"));
         ASSERT_TRUE(Join(alice, "alice"));
         ASSERT_TRUE(Join(bob, "bob"));
@@ -354,7 +355,11 @@ TEST_F(FilesTest, AReceivedProgramOpensOnlyAfterASecondYes) {
     ASSERT_TRUE(Pump([&] { return bob.sink.Count("OnTransferDone") == 1; }));
     EXPECT_EQ(bob.pane.programQuestions, 1);
     EXPECT_TRUE(bob.pane.opened.empty());
-    CKTReceiveDlg::SetRememberedExecute(false);
+    bob.pane.confirmProgram = true;
+    ASSERT_EQ(bob.client->DownloadFile(IdAt(0), 1), 1);
+    ASSERT_TRUE(Pump([&] { return bob.sink.Count("OnTransferDone") == 2; }));
+    EXPECT_EQ(bob.pane.programQuestions, 2);
+    EXPECT_EQ(bob.pane.opened.size(), 1u);
 }
 
 // ---- The pane's mouse
