@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPalette>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -303,16 +304,17 @@ void CKTApp::ReadFonts() {
 }
 
 void CKTApp::ReadFileTypes() {
-    std::vector<std::string> keys = profile_.GetKeys(kFileTypes, kFileTypeKeysLimit);
-    unreadFileTypes_.clear();
-    std::vector<std::string> all = profile_.GetKeys(kFileTypes);
-    for (std::size_t i = keys.size(); i < all.size(); ++i)
-        unreadFileTypes_.emplace_back(all[i], profile_.GetString(kFileTypes, all[i]));
-    for (const std::string& key : keys) {
+    // Only the keys whose names fit the list limit are read; the others are
+    // kept for the next save.
+    std::vector<std::pair<std::string, std::string>> pairs = profile_.GetPairs(kFileTypes);
+    std::size_t read = profile_.GetKeys(kFileTypes, kFileTypeKeysLimit).size();
+    unreadFileTypes_.assign(pairs.begin() + static_cast<std::ptrdiff_t>(std::min(read, pairs.size())), pairs.end());
+    pairs.resize(std::min(read, pairs.size()));
+    for (auto& [key, value] : pairs) {
         std::string type, subtype;
         SplitTypeSubtype(key, type, subtype);
         int icon = assocTable_.GetIconForType(type);
-        std::string value = profile_.GetString(kFileTypes, key, "", kFileTypeValueLimit);
+        if (value.size() > kFileTypeValueLimit) value.resize(kFileTypeValueLimit);
         if (value.empty()) continue;
         auto entry = std::make_unique<KTCFileAssoc>(icon, type, subtype);
         std::size_t pos = 0;

@@ -1,6 +1,5 @@
 #include "app/base/ktcassoctable.h"
 
-#include <algorithm>
 
 #include "foundation/sysutil.h"
 
@@ -101,11 +100,10 @@ std::string KTCAssocTable::MakeKey(const std::string& keyText) const { return Up
 void KTCAssocTable::Add(std::unique_ptr<KTCFileAssoc> entry) {
     if (!entry) return;
     std::string key = MakeKey(entry->GetKeyText());
-    for (auto& e : entries_) {
-        if (e.first == key) {
-            e.second = std::move(entry);
-            return;
-        }
+    auto [it, fresh] = index_.try_emplace(key, entries_.size());
+    if (!fresh) {
+        entries_[it->second].second = std::move(entry);
+        return;
     }
     entries_.emplace_back(std::move(key), std::move(entry));
 }
@@ -113,16 +111,22 @@ void KTCAssocTable::Add(std::unique_ptr<KTCFileAssoc> entry) {
 void KTCAssocTable::Remove(const KTCFileAssoc& entry) { RemoveByType(entry.GetType(), entry.GetSubtype()); }
 
 void KTCAssocTable::RemoveByType(const std::string& type, const std::string& subtype) {
-    std::string key = MakeKey(JoinTypeSubtype(type, subtype));
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
-    if (it != entries_.end()) entries_.erase(it);
+    auto it = index_.find(MakeKey(JoinTypeSubtype(type, subtype)));
+    if (it == index_.end()) return;
+    std::size_t at = it->second;
+    index_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [key, place] : index_)
+        if (place > at) --place;
+}
+
+KTCFileAssoc* KTCAssocTable::Find(const std::string& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : entries_[it->second].second.get();
 }
 
 KTCFileAssoc* KTCAssocTable::LookupByType(const std::string& type, const std::string& subtype) const {
-    std::string key = MakeKey(JoinTypeSubtype(type, subtype));
-    for (const auto& e : entries_)
-        if (e.first == key) return e.second.get();
-    return nullptr;
+    return Find(MakeKey(JoinTypeSubtype(type, subtype)));
 }
 
 KTCFileAssoc* KTCAssocTable::FindByExtension(const std::string& path) const {

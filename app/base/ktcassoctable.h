@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/sysobj.h"
@@ -67,7 +68,10 @@ class KTCAssocTable : public sysObj {
     void Add(std::unique_ptr<KTCFileAssoc> entry);
     void Remove(const KTCFileAssoc& entry);
     void RemoveByType(const std::string& type, const std::string& subtype);
-    void RemoveAll() { entries_.clear(); }
+    void RemoveAll() {
+        entries_.clear();
+        index_.clear();
+    }
     KTCFileAssoc* LookupByType(const std::string& type, const std::string& subtype) const;
     // The first entry whose pattern text holds the path's extension (with
     // its dot, letter case kept); null when the path has none.
@@ -82,7 +86,11 @@ class KTCAssocTable : public sysObj {
     }
 
 private:
+    KTCFileAssoc* Find(const std::string& key) const;
+
+    // Kept in the order entries came; the index finds a key's place.
     std::vector<std::pair<std::string, std::unique_ptr<KTCFileAssoc>>> entries_;
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 // Opens a received file with its type's program, or with the desktop's

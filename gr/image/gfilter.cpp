@@ -73,6 +73,14 @@ std::unique_ptr<gRaster> CreateRasterForFile(const std::string& path) {
     return f ? f->CreateRaster() : nullptr;
 }
 
+std::unique_ptr<gRaster> CreatePictureRasterForFile(const std::string& path) {
+    if (!IsFile(path)) return nullptr;
+    gRasterFilter* f = GetFilterTable().Walk([&](const std::string&, gRasterFilter& filter) {
+        return !dynamic_cast<gPPTFilter*>(&filter) && filter.IsFormatFile(path);
+    });
+    return f ? f->CreateRaster() : nullptr;
+}
+
 std::unique_ptr<gRaster> CreateRasterByName(const std::string& name) {
     gRasterFilter* f = GetFilterTable().Find(name);
     return f ? f->CreateRaster() : nullptr;

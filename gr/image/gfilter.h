@@ -87,6 +87,10 @@ bool HasFilter(const std::string& name);
 void GetFilterNames(std::vector<std::string>& names);
 bool CanReadFile(const std::string& path);
 std::unique_ptr<gRaster> CreateRasterForFile(const std::string& path);
+// The same among the formats this library decodes itself: a presentation,
+// which is handed to an outside program, is never chosen, so a picture that
+// came from someone else can never start one.
+std::unique_ptr<gRaster> CreatePictureRasterForFile(const std::string& path);
 std::unique_ptr<gRaster> CreateRasterByName(const std::string& name);
 bool IsClipboardImageAvailable();
 std::unique_ptr<gRaster> CreateRasterFromClipboard();

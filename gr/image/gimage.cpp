@@ -76,7 +76,9 @@ bool gImage::FromRaster(gRaster& raster) {
 }
 
 bool gImage::LoadFile(const std::string& path, gProgressCallback progress) {
-    std::unique_ptr<gRaster> raster = CreateRasterForFile(path);
+    // One picture: presentations become frames, through the picture's own
+    // loader, and only at the user's request.
+    std::unique_ptr<gRaster> raster = CreatePictureRasterForFile(path);
     if (!raster) return false;
     raster->SetProgressCallback(progress);
     if (!raster->Load(path)) return false;

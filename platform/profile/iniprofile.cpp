@@ -107,6 +107,8 @@ bool IniProfile::Load() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         have += static_cast<std::size_t>(n);
+        // The whole file as it was when opened; no read for the end.
+        if (st.st_size > 0 && have == static_cast<std::size_t>(st.st_size)) break;
     }
     ::close(fd);
     text.resize(have);
@@ -309,6 +311,14 @@ std::vector<std::string> IniProfile::GetKeys(std::string_view section, std::size
         keys.push_back(l.key);
     }
     return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniProfile::GetPairs(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (const Section* s = FindSection(Trim(section)))
+        for (const Line& l : s->lines)
+            if (!l.key.empty()) pairs.emplace_back(l.key, l.value);
+    return pairs;
 }
 
 void IniProfile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

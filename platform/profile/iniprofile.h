@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class IniProfile {
@@ -60,6 +61,8 @@ public:
     // The section's keys in file order. With `maxChars` > 0 only the keys
     // whose names, each with its terminator, fit in that many bytes.
     std::vector<std::string> GetKeys(std::string_view section, std::size_t maxChars = 0) const;
+    // The section's key and value pairs in file order, in one pass.
+    std::vector<std::pair<std::string, std::string>> GetPairs(std::string_view section) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInt(std::string_view section, std::string_view key, int value);

@@ -77,3 +77,7 @@ pUser* pChannel::NextUser() {
     if (position_ >= users_.size()) return nullptr;
     return users_[position_++].get();
 }
+
+void pChannel::DrawPointers(QPainter& dc) const {
+    for (const auto& user : users_) user->DrawPointer(dc);
+}

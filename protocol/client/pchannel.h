@@ -56,6 +56,9 @@ class pChannel : public sysObj {
     // Iteration; removing a member sets it back to the first.
     pUser* GetFirstUser();
     pUser* NextUser();
+    // Every member's pointer, for the whiteboard view; the painter is in
+    // picture coordinates.
+    void DrawPointers(QPainter& dc) const;
 
 private:
     pChannelDesc desc_;

@@ -22,4 +22,8 @@ void pUser::SetNick(const std::string& nick) {
     pointer_.SetLabel(nick);
 }
 
+void pUser::DrawPointer(QPainter& dc) const {
+    if (!pointer_.IsHidden()) pointer_.Draw(dc);
+}
+
 bool pUser::IsRecorder() const { return strcasecmp(GetNick().c_str(), "recorder") == 0; }

@@ -53,6 +53,13 @@ TEST(KTCAssocTableTest, LookupsIgnoreCaseAndEntriesKeepIt) {
     t.Remove(*t.LookupByType("image", "gif"));
     EXPECT_EQ(t.LookupByType("Image", "Gif"), nullptr);
     EXPECT_EQ(t.GetCount(), 20);
+    // Entries after the removed one are still found, in their order.
+    for (int i = 0; i < t.GetCount(); ++i)
+        EXPECT_EQ(t.LookupByType(t.GetAt(i)->GetType(), t.GetAt(i)->GetSubtype()), t.GetAt(i)) << i;
+    EXPECT_EQ(t.GetAt(10)->GetKeyText(), "Image/Jpeg");
+    t.Add(std::make_unique<KTCFileAssoc>(521, "Image", "Gif"));
+    EXPECT_EQ(t.GetAt(20)->GetKeyText(), "Image/Gif");
+    t.RemoveByType("Image", "Gif");
     t.RemoveByType("No", "Such");
     EXPECT_EQ(t.GetCount(), 20);
     t.RemoveAll();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gr/image/gdib.h"
+#include "gr/image/gimage.h"
 #include "gr/image/gppt.h"
 #include "tests/gr/image/image_test_env.h"
 #include "tests/platform/compound_builder.h"
@@ -216,6 +217,10 @@ TEST_F(FilterTable, PresentationsAreRecognisedByTheirStreams) {
         auto r = CreateRasterForFile(dir.File("deck"));
         ASSERT_TRUE(r) << stream;
         EXPECT_STREQ(r->GetRuntimeClassName(), "gPPT");
+        // A single picture (a received one, say) never starts the converter.
+        EXPECT_FALSE(CreatePictureRasterForFile(dir.File("deck"))) << stream;
+        gImage image;
+        EXPECT_FALSE(image.LoadFile(dir.File("deck"), nullptr)) << stream;
     }
     WriteFile(dir.File("doc"), Build({{"Root Entry", kRoot, kNone, kNone, 1}, {"WordDocument", kStream}}));
     EXPECT_FALSE(gPPT::IsPPTFile(dir.File("doc")));

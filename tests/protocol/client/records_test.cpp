@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "gr/inc/gconfig.h"
 #include "gr/inc/gprim.h"
 #include "protocol/client/pchannel.h"
@@ -36,6 +39,29 @@ TEST(UserRecord, FlagsNickAndRecorder) {
     EXPECT_TRUE(u.GetAttrs().IsReadOnly());
     pUser empty(nullptr);
     EXPECT_EQ(empty.GetNick(), "");
+}
+
+TEST(UserRecord, TheChannelDrawsOnlyPlacedPointers) {
+    pChannel channel;
+    pUser* bob = channel.AddUser(std::make_unique<pUser>("bob", "", "", false, false));
+    pUser* eve = channel.AddUser(std::make_unique<pUser>("eve", "", "", false, false));
+    bob->GetPointer().MoveTo(20, 30);
+    eve->GetPointer().Hide();
+    QImage board(120, 80, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    const QImage blank = board;
+    {
+        QPainter dc(&board);
+        channel.DrawPointers(dc);
+    }
+    int changed = 0;
+    for (int y = 0; y < board.height(); ++y)
+        for (int x = 0; x < board.width(); ++x)
+            if (board.pixel(x, y) != blank.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(bob->GetPointer().GetLabelRect(20, 30).contains(x, y)) << x << "," << y;
+            }
+    EXPECT_GT(changed, 0);
 }
 
 TEST(ChannelRecord, MembersCountIterationAndLookup) {
@@ -136,10 +162,9 @@ TEST_F(ChannelTest, ChatPrivateLinesAddressesAndPointersArriveNamedBySender) {
                 ElementsAre("OnChatText(bob,hello all)", "OnPrivateText(bob,psst)",
                             "OnRemoteUrl(bob,http://example.org/)", "OnClearChat(bob)", "OnRemotePointer(bob,10,20)",
                             "OnRemotePointer(bob,-1,-1)"));
-    const pUserPointer& pointer = alice->GetCurrentChannel()->FindUser("bob")->GetPointer();
+    const gCursor& pointer = alice->GetCurrentChannel()->FindUser("bob")->GetPointer();
     EXPECT_TRUE(pointer.IsHidden());
-    EXPECT_EQ(pointer.GetPrevX(), 10);
-    EXPECT_EQ(pointer.GetPrevY(), 20);
+    EXPECT_EQ(pointer.GetPrevPosition(), QPoint(10, 20));
 }
 
 TEST_F(ChannelTest, ADrawingIsShownWithTheSendersSettingsAndTheUsersComeBack) {
