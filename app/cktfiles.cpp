@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -233,7 +234,7 @@ CKTFiles::CKTFiles(QWidget* parent) : QWidget(parent) {
     CreateColumns();
 }
 
-CKTFiles::~CKTFiles() = default;
+CKTFiles::~CKTFiles() { grid_->viewport()->removeEventFilter(this); }
 
 void CKTFiles::CreateColumns() {
     if (grid_->GetColumnCount() > 0) return;

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct RangeCase {
     const char* text;
     const char* message;  // empty: accepted
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 class RangeTest : public DialogTest, public ::testing::WithParamInterface<RangeCase> {};
 
