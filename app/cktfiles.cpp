@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +31,7 @@
 #include "app/ktuitext.h"
 #include "protocol/client/pfilelist.h"
 #include "protocol/client/puser.h"
+#include "widgets/wgbitmap.h"
 #include "widgets/wggrid.h"
 
 namespace {
@@ -66,6 +69,53 @@ bool IsProgramFile(const std::string& path) {
                              "application/x-perl", "text/x-python", "application/javascript"})
         if (mime.inherits(QLatin1String(kind))) return true;
     return false;
+}
+
+// The file-type icons: a page with a folded corner and a mark of the kind.
+QImage FileTypeIcon(int id) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygon({QPoint(2, 0), QPoint(10, 0), QPoint(13, 3), QPoint(13, 15), QPoint(2, 15)}));
+    p.drawLine(10, 0, 10, 3);
+    p.drawLine(10, 3, 13, 3);
+    switch (id) {
+        case KTCAssocTable::kIconApplication:
+            p.fillRect(4, 6, 7, 6, QColor(0, 0, 160));
+            p.fillRect(5, 7, 5, 1, Qt::white);
+            break;
+        case KTCAssocTable::kIconAudio:
+            p.fillRect(5, 10, 3, 3, QColor(128, 0, 128));
+            p.drawLine(7, 5, 7, 11);
+            p.drawLine(7, 5, 10, 6);
+            break;
+        case KTCAssocTable::kIconImage:
+            p.fillRect(4, 5, 7, 8, QColor(0, 160, 224));
+            p.setBrush(QColor(0, 128, 0));
+            p.setPen(QColor(0, 128, 0));
+            p.drawPolygon(QPolygon({QPoint(4, 12), QPoint(7, 8), QPoint(10, 12)}));
+            break;
+        case KTCAssocTable::kIconText:
+            for (int y = 5; y <= 12; y += 2) p.drawLine(4, y, 11, y);
+            break;
+        case KTCAssocTable::kIconVideo:
+            p.fillRect(4, 5, 7, 8, Qt::black);
+            for (int y = 6; y <= 11; y += 2) {
+                p.fillRect(4, y, 1, 1, Qt::white);
+                p.fillRect(10, y, 1, 1, Qt::white);
+            }
+            break;
+        default:
+            break;
+    }
+    return image;
+}
+
+void RegisterFileTypeIcons() {
+    for (int id = KTCAssocTable::kIconApplication; id <= KTCAssocTable::kIconOther; ++id)
+        if (wgLoadResourceBitmap(id).isNull()) wgRegisterBitmap(id, FileTypeIcon(id));
 }
 
 }  // namespace
@@ -226,6 +276,7 @@ void CKTReceiveDlg::OnSaveAs() {
 // ---- The pane
 
 CKTFiles::CKTFiles(QWidget* parent) : QWidget(parent) {
+    RegisterFileTypeIcons();
     grid_ = new wgGrid(this);
     grid_->setObjectName(QString::number(kGridId));
     grid_->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -265,8 +316,10 @@ QString CKTFiles::TypeText(const std::string& type, const std::string& subtype) 
 }
 
 void CKTFiles::AddFileRow(const pFile& file) {
+    // Without the application's table the built-in kinds still choose the icon.
+    static const KTCAssocTable builtIn;
     const KTCAssocTable* table = GetAssocTable();
-    const int icon = table ? table->GetIconForType(file.GetType()) : KTCAssocTable::kIconOther;
+    const int icon = (table ? table : &builtIn)->GetIconForType(file.GetType());
     const int row = grid_->AddRow();
     wgItemImage name(icon, WireToUi(ReduceOfferedFileName(file.GetName())));
     name.data = file.GetId();

@@ -24,6 +24,7 @@
 #include "protocol/packets/ktiteminfo.h"
 #include "tests/app/app_environment.h"
 #include "tests/protocol/client/login_fixture.h"
+#include "widgets/wgbitmap.h"
 #include "widgets/wggrid.h"
 
 namespace {
@@ -227,6 +228,7 @@ TEST_F(FilesTest, ListFillsSortsByEachColumnAndKeepsRowsByTheClientsIndex) {
     EXPECT_EQ(Column(bob.pane, 2), QStringList({"alice", "alice", "alice"}));
     EXPECT_EQ(Column(bob.pane, 4), QStringList({"Text/Plain", "Image/Gif", "Application/Microsoft Word"}));
     EXPECT_EQ(static_cast<wgItemImage*>(bob.pane.GetGrid()->GetCell(1, 0))->GetBitmap(), KTCAssocTable::kIconImage);
+    EXPECT_FALSE(wgLoadResourceBitmap(KTCAssocTable::kIconImage).isNull());
     // The uploads showed their progress at the sender.
     EXPECT_EQ(alice.sink.progress.back(), "a.doc:100");
 
