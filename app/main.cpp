@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ktapp.h"
+#include "app/ktdocparts.h"
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    CKTApp app;
+    CKTApp app(CreateDocumentAppParts());
     if (!app.InitInstance(commandLine)) return 1;
     return QApplication::exec();
 }

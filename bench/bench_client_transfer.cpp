@@ -27,7 +27,10 @@
 #include "protocol/client/ppumpdriver.h"
 #include "protocol/packets/pchannel.h"
 #include "protocol/packets/pdraw.h"
+#include "protocol/packets/plogin.h"
+#include "protocol/packets/ptransfer.h"
 #include "tests/support/client/loopserver.h"
+#include "tests/support/client/nullsink.h"
 #include "tests/support/client/recordingsink.h"
 
 namespace {
@@ -70,6 +73,20 @@ std::unique_ptr<pClient> Joined(LoopServer& server, const char* nick, ClientEven
     return c;
 }
 
+// Answers the save question and counts what the legs wait for. A recording
+// sink would keep a line per chunk and be searched on every poll, so the
+// run would time the recorder.
+class TransferSink : public NullSink {
+public:
+    int AskSaveFile(pUser*, long, std::string& path, int&) override {
+        path = savePath;
+        return 1;
+    }
+    void OnTransferDone(pFile*) override { ++done; }
+    std::string savePath;
+    int done = 0;
+};
+
 // The file up from alice and down to bob, each leg timed.
 void BM_FileUpAndDown(benchmark::State& state) {
     EnsureApp();
@@ -87,9 +104,9 @@ void BM_FileUpAndDown(benchmark::State& state) {
         lobby.Name = StringItem("lobby");
         lobby.Txt = lobby.Graph = lobby.Cursors = 1;
         server.channels.push_back(lobby);
-        RecordingSink aliceSink, bobSink;
-        bobSink.answer = 1;
-        bobSink.savePathAnswer = target;
+        TransferSink aliceSink, bobSink;
+        bobSink.savePath = target;
+        server.keepReceived = false;
         auto alice = Joined(server, "alice", aliceSink, {});
         auto bob = Joined(server, "bob", bobSink, {alice.get()});
         const long rssBefore = MaxRssKb();
@@ -100,11 +117,10 @@ void BM_FileUpAndDown(benchmark::State& state) {
         PumpAll({alice.get(), bob.get()}, [&] { return bob->GetFiles().GetCount() == 1; }, 600000);
         const double up = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-        aliceSink.Clear();
-        bobSink.Clear();
+        bobSink.done = 0;
         clock.restart();
         bob->DownloadFile(bob->GetFiles().GetAt(0)->GetId(), 0);
-        PumpAll({alice.get(), bob.get()}, [&] { return bobSink.Count("OnTransferDone") == 1; }, 600000);
+        PumpAll({alice.get(), bob.get()}, [&] { return bobSink.done == 1; }, 600000);
         const double down = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(up + down);
         state.counters["up_MBps"] = static_cast<double>(kFileBytes) / up / 1e6;
@@ -143,6 +159,64 @@ void BM_BareSocketSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
 }
 BENCHMARK(BM_BareSocketSameBytes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes in the protocol's own pattern over a bare loopback
+// connection: up, one flushed write per chunk frame; down, each chunk frame
+// sent only when the receiver's acknowledgement of the one before has
+// arrived. What no client speaking this protocol can go below.
+void BM_BareSocketSameChunks(benchmark::State& state) {
+    EnsureApp();
+    uint8_t probe[kMaxPacketSize];
+    const size_t kFrame = static_cast<size_t>(pBigPacket(1, 2048, probe).Write(probe, sizeof probe, 12));
+    const size_t kAck = static_cast<size_t>(pAckPacket(1).Write(probe, sizeof probe, 12));
+    const size_t frames = (kFileBytes + 2047) / 2048;
+    std::vector<char> frame(kFrame, 'x'), ack(kAck, 'a');
+    for (auto _ : state) {
+        QTcpServer listener;
+        listener.listen(QHostAddress::LocalHost, 0);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
+        QTcpSocket* server = listener.nextPendingConnection();
+        QElapsedTimer clock;
+        clock.start();
+        size_t got = 0;
+        auto up = QObject::connect(server, &QTcpSocket::readyRead, [&] { got += static_cast<size_t>(server->readAll().size()); });
+        for (size_t i = 0; i < frames; ++i) {
+            client.write(frame.data(), static_cast<qint64>(kFrame));
+            client.flush();
+            // The receiver reads only when the kernel will not take more.
+            while (client.bytesToWrite() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        while (got < frames * kFrame) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QObject::disconnect(up);
+        const double upSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        size_t sent = 1, acks = 0, held = 0;
+        server->write(frame.data(), static_cast<qint64>(kFrame));
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+            held += static_cast<size_t>(client.readAll().size());
+            for (; held >= kFrame; held -= kFrame) {
+                client.write(ack.data(), static_cast<qint64>(kAck));
+                client.flush();
+            }
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, [&] {
+            const size_t n = static_cast<size_t>(server->readAll().size()) / kAck;
+            for (size_t i = 0; i < n; ++i, ++acks)
+                if (sent < frames) {
+                    server->write(frame.data(), static_cast<qint64>(kFrame));
+                    ++sent;
+                }
+        });
+        while (acks < frames) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["up_MBps"] = static_cast<double>(kFileBytes) / upSeconds / 1e6;
+        state.counters["down_MBps"] = static_cast<double>(kFileBytes) / (seconds - upSeconds) / 1e6;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
+}
+BENCHMARK(BM_BareSocketSameChunks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reaches the join reply and the own leave without a server.
 class JoinClient : public pClient {

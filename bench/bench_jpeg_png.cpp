@@ -4,10 +4,12 @@
 // temporary directory; loads read from memory on both sides.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "gr/image/gimagefile.h"
 #include "gr/image/gjpeg.h"
 #include "gr/image/gpng.h"
 
@@ -95,12 +98,11 @@ struct JpegErr {
 };
 void JpegExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); }
 
-void BareJpegSave(const Picture& p, const std::string& path) {
+void BareJpegWrite(const Picture& p, FILE* f) {
     jpeg_compress_struct c;
     JpegErr err;
     c.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = JpegExit;
-    FILE* f = std::fopen(path.c_str(), "wb");
     if (setjmp(err.jump)) std::abort();
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, f);
@@ -117,7 +119,23 @@ void BareJpegSave(const Picture& p, const std::string& path) {
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+}
+
+void BareJpegSave(const Picture& p, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    BareJpegWrite(p, f);
     std::fclose(f);
+}
+
+// Our saves never leave a half-written file: a new file beside the target,
+// on disk before it is renamed over it. The bare library given the same file
+// work shows what the codec itself adds.
+template <class Write>
+void SaveBeside(const std::string& path, Write write) {
+    gFileWriter file(path);
+    if (!file.IsOpen()) std::abort();
+    write(file.Stream());
+    if (!file.Commit()) std::abort();
 }
 
 void BareJpegLoad(const Bytes& file, bool quantise, Bytes& out) {
@@ -158,8 +176,7 @@ const Bytes& JpegFile(int which) {
 
 // ---- bare PNG -----------------------------------------------------------------
 
-void BarePngSave(const Picture& p, const std::string& path, int level) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+void BarePngWrite(const Picture& p, FILE* f, int level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();
@@ -175,6 +192,11 @@ void BarePngSave(const Picture& p, const std::string& path, int level) {
     for (int y = 0; y < p.h; ++y) png_write_row(png, &p.rgb[size_t(y) * size_t(p.w) * 3]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+}
+
+void BarePngSave(const Picture& p, const std::string& path, int level) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    BarePngWrite(p, f, level);
     std::fclose(f);
 }
 
@@ -254,6 +276,16 @@ void BM_JpegSaveBare(benchmark::State& state) {
     const std::string path = TempFile("kt_bench_bare.jpg");
     const Picture& pic = Get(which);
     for (auto _ : state) BareJpegSave(pic, path);
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    Pixels(state, which);
+}
+void BM_JpegSaveBareBeside(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const std::string path = TempFile("kt_bench_bare.jpg");
+    const Picture& pic = Get(which);
+    for (auto _ : state) SaveBeside(path, [&](FILE* f) { BareJpegWrite(pic, f); });
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);
     Pixels(state, which);
 }
@@ -264,6 +296,7 @@ void BM_JpegSaveOurs(benchmark::State& state) {
     Fill(j, Get(which));
     for (auto _ : state)
         if (!j.Save(path)) std::abort();
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);
     Pixels(state, which);
 }
@@ -295,6 +328,15 @@ void BM_PngSaveBareLevel9(benchmark::State& state) {
     std::filesystem::remove(path);
     Pixels(state, which);
 }
+void BM_PngSaveBareLevel9Beside(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const std::string path = TempFile("kt_bench_bare.png");
+    const Picture& pic = Get(which);
+    for (auto _ : state) SaveBeside(path, [&](FILE* f) { BarePngWrite(pic, f, 9); });
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    Pixels(state, which);
+}
 void BM_PngSaveBareLevel6(benchmark::State& state) {
     const int which = int(state.range(0));
     const std::string path = TempFile("kt_bench_bare6.png");
@@ -316,15 +358,112 @@ void BM_PngSaveOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 
+// ---- paired -------------------------------------------------------------------
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the bare call given the same file work, one after the other in
+// every iteration, so that a busy machine slows both alike. Reports the
+// medians of the per-iteration ratios, in wall time and in CPU time (which
+// leaves out waiting for the disk).
+template <class Ours, class Bare>
+void Paired(benchmark::State& state, Ours ours, Bare bare) {
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        double w0 = WallSeconds(), c0 = ThreadCpuSeconds();
+        ours();
+        double w1 = WallSeconds(), c1 = ThreadCpuSeconds();
+        bare();
+        double w2 = WallSeconds(), c2 = ThreadCpuSeconds();
+        wall.push_back((w1 - w0) / (w2 - w1));
+        cpu.push_back((c1 - c0) / (c2 - c1));
+    }
+    state.counters["wall_ratio"] = Median(wall);
+    state.counters["cpu_ratio"] = Median(cpu);
+}
+
+void BM_JpegSavePaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const std::string ours = TempFile("kt_bench_ours.jpg"), bare = TempFile("kt_bench_bare.jpg");
+    const Picture& pic = Get(which);
+    gJPEG j;
+    Fill(j, pic);
+    Paired(
+        state, [&] { if (!j.Save(ours)) std::abort(); },
+        [&] { SaveBeside(bare, [&](FILE* f) { BareJpegWrite(pic, f); }); });
+    std::filesystem::remove(ours);
+    std::filesystem::remove(bare);
+    state.SetLabel(Name(which));
+}
+void BM_PngSavePaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const std::string ours = TempFile("kt_bench_ours.png"), bare = TempFile("kt_bench_bare.png");
+    const Picture& pic = Get(which);
+    gPNG p;
+    Fill(p, pic);
+    Paired(
+        state, [&] { if (!p.Save(ours)) std::abort(); },
+        [&] { SaveBeside(bare, [&](FILE* f) { BarePngWrite(pic, f, 9); }); });
+    std::filesystem::remove(ours);
+    std::filesystem::remove(bare);
+    state.SetLabel(Name(which));
+}
+
+void BM_JpegLoadPaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const Bytes& file = JpegFile(which);
+    Bytes out;
+    Paired(
+        state,
+        [&] {
+            gJPEG j;
+            if (!j.LoadMemory(file.data(), file.size())) std::abort();
+        },
+        [&] { BareJpegLoad(file, true, out); });
+    state.SetLabel(Name(which));
+}
+void BM_PngLoadPaired(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const Bytes& file = PngFile(which);
+    Bytes out;
+    Paired(
+        state,
+        [&] {
+            gPNG p;
+            if (!p.LoadMemory(file.data(), file.size())) std::abort();
+        },
+        [&] { BarePngLoad(file, out); });
+    state.SetLabel(Name(which));
+}
+
 BENCHMARK(BM_JpegLoadBareRgb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadBareQuantised)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoadOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSaveBare)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegSaveBareBeside)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegSaveOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoadBare)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoadOurs)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveBareLevel9)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngSaveBareLevel9Beside)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveBareLevel6)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegSavePaired)->DenseRange(0, 1)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngSavePaired)->DenseRange(0, 1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLoadPaired)->DenseRange(0, 1)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace

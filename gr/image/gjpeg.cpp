@@ -179,6 +179,12 @@ JSAMPROW FillRow(EncodeRun* run, int y) {
     JSAMPROW row = nullptr;
     if (run->device->GetBitCount() == 24) {
         row = run->device->GetRowBits(y);
+        // Rows run against memory order in a bottom-up picture, which the
+        // hardware does not foresee: the next one is fetched ahead.
+        if (const uint8_t* next = run->device->GetRowBits(y + 1)) {
+            const size_t bytes = size_t(run->device->GetWidth()) * 3;
+            for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(next + i);
+        }
     } else {
         const int w = int(run->row.size());
         run->device->GetRow(0, y, w, run->row.data());

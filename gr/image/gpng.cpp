@@ -136,6 +136,10 @@ bool RunRead(ReadRun* run) {
     // interlaced file fills in more of every row.
     for (int p = 0; p < passes; ++p)
         for (int y = 0; y < run->height; ++y) {
+            // Rows run against memory order in a bottom-up picture, which
+            // the hardware does not foresee: the next one is fetched ahead.
+            if (uint8_t* next = run->device->GetRowBits(y + 1))
+                for (size_t i = 0; i < run->rowBytes; i += 64) __builtin_prefetch(next + i, 1);
             png_read_row(png, run->device->GetRowBits(y), nullptr);
             run->codec->ReportRowProgress(y, run->height, p, passes, 0, 100);
         }

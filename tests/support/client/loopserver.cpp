@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QElapsedTimer>
@@ -108,7 +109,13 @@ std::vector<uint8_t> LoopServer::Session::Encode(const pPacket& packet) const {
     return bytes;
 }
 
-void LoopServer::Session::Send(const pPacket& packet) { SendRaw(Encode(packet)); }
+void LoopServer::Session::Send(const pPacket& packet) {
+    // One block for every packet: a chunk per acknowledgement is many.
+    if (out_.empty()) out_.resize(kMaxPacketSize);
+    const int n = packet.Write(out_.data(), out_.size(), version_);
+    if (!open_ || n <= 0) return;
+    socket_->write(reinterpret_cast<const char*>(out_.data()), n);
+}
 
 void LoopServer::Session::SendRaw(const std::vector<uint8_t>& bytes) {
     if (!open_ || bytes.empty()) return;
@@ -148,9 +155,12 @@ std::vector<LoopFrame> LoopServer::Session::ReceivedOf(int family, int type) con
 
 void LoopServer::Session::OnReadyRead() {
     if (paused_ || !open_) return;
-    const QByteArray data = socket_->readAll();
-    bytesReceived_ += static_cast<size_t>(data.size());
-    inbuf_.insert(inbuf_.end(), data.begin(), data.end());
+    // Read straight behind what is held: no block of the socket's own.
+    const size_t held = inbuf_.size();
+    inbuf_.resize(held + static_cast<size_t>(std::max<qint64>(socket_->bytesAvailable(), 0)));
+    const qint64 got = socket_->read(reinterpret_cast<char*>(inbuf_.data() + held), static_cast<qint64>(inbuf_.size() - held));
+    inbuf_.resize(held + static_cast<size_t>(std::max<qint64>(got, 0)));
+    bytesReceived_ += inbuf_.size() - held;
     size_t at = 0;
     while (open_ && inbuf_.size() - at >= 2) {
         const size_t length =
@@ -164,7 +174,7 @@ void LoopServer::Session::OnReadyRead() {
         LoopFrame frame{std::vector<uint8_t>(inbuf_.begin() + static_cast<long>(at),
                                              inbuf_.begin() + static_cast<long>(at + length))};
         at += length;
-        received_.push_back(frame);
+        if (server_.keepReceived) received_.push_back(frame);
         server_.HandleFrame(*this, frame);
     }
     inbuf_.erase(inbuf_.begin(), inbuf_.begin() + static_cast<long>(at));

@@ -117,6 +117,7 @@ public:
         bool paused_ = false;
         bool framingError_ = false;
         std::vector<uint8_t> inbuf_;
+        std::vector<uint8_t> out_;
         size_t bytesReceived_ = 0;
         std::vector<LoopFrame> received_;
         int version_ = 10;
@@ -207,6 +208,9 @@ public:
     int closeDownloadAfterChunks = -1;
     bool sendExtraChunk = false;
     int announcedSizeDelta = 0;
+    // Off where a run moves so many frames that keeping them would be what
+    // it measures.
+    bool keepReceived = true;
 
 private:
     void OnNewConnection();

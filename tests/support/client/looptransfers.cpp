@@ -96,6 +96,8 @@ void LoopServer::HandleOffer(Session& session, const LoopFrame& frame, pPacket& 
         const auto& i = static_cast<const KTImageInfo&>(offered);
         item->record = std::make_unique<KTImageInfo>(item->id, i.GetItemSize(), i.GetX(), i.GetY(), i.GetFormat());
     }
+    // Room for what was offered, within reason: the offer is the peer's word.
+    item->bytes.reserve(std::min<size_t>(offered.GetItemSize(), size_t{64} << 20));
     uploads_[session.id_] = item.get();
     uploadChunks_[session.id_] = 0;
     const uint32_t id = item->id;

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     }
     pChannelDesc open;
     open.Name = channel;
+    // Text, drawing and pointers allowed, on a board of a common screen's size.
+    open.Txt = open.Graph = open.Cursors = 1;
+    open.Width = 1024;
+    open.Height = 768;
     server.channels.push_back(open);
     if (!portFile.empty()) {
         // Written whole under another name, so a reader never sees half of it.

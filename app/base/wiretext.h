@@ -1,0 +1,14 @@
+// Wire text is bytes of the 8-bit code page (Windows-1252); the user
+// interface holds QString. Decoding is the drawing library's DecodeText;
+// the way back is here, and the user interface converts only through these.
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+QString FromWire(const std::string& bytes);
+// Characters the code page lacks become '?'.
+std::string ToWire(const QString& text);
+// One character as its byte; -1 when the code page lacks it.
+int ToWireChar(QChar c);

@@ -1,0 +1,30 @@
+// Wire bytes (Windows-1252) to QString and back.
+#include <gtest/gtest.h>
+
+#include "app/base/wiretext.h"
+
+TEST(WireText, CodePageBothWays) {
+    const struct {
+        std::string bytes;
+        char16_t first;
+    } cases[] = {
+        {"plain", u'p'},
+        {"\x80 5", u'\u20AC'},      // euro sign
+        {"\x93quoted\x94", u'\u201C'},
+        {"\xE9t\xE9", u'\u00E9'},  // Latin-1 range as is
+        {"\x81", u'\u0081'},       // undefined in the code page: kept
+    };
+    for (const auto& c : cases) {
+        const QString text = FromWire(c.bytes);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_EQ(text.at(0).unicode(), c.first) << c.bytes;
+        EXPECT_EQ(ToWire(text), c.bytes) << c.bytes;
+    }
+}
+
+TEST(WireText, CharactersTheCodePageLacksBecomeQuestionMarks) {
+    EXPECT_EQ(ToWire(QString::fromUtf8("a\xE2\x82\xAC\xE4\xB8\xAD")), "a\x80?");
+    EXPECT_EQ(ToWireChar(QChar(0x4E2D)), -1);
+    EXPECT_EQ(ToWireChar(QChar(0x2122)), 0x99);
+    EXPECT_EQ(FromWire(std::string("a\0b", 3)).size(), 3);
+}
