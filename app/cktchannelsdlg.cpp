@@ -23,7 +23,7 @@
 #include "app/base/intfield.h"
 #include "app/base/passwordbox.h"
 #include "foundation/apphooks.h"
-#include "app/ktuitext.h"
+#include "app/base/wiretext.h"
 #include "protocol/client/pclient.h"
 
 namespace {
@@ -224,7 +224,7 @@ void CKTCreateDlg::FillForProperties(const pChannel& channel) {
     height = d.Height;
     savedCursor = d.Cursors != 0;
     savedReadWrite = d.ReadOnly == 0;
-    channelName = WireToUi(channel.GetName());
+    channelName = FromWire(channel.GetName());
     text = d.Txt != 0;
     graphics = d.Graph != 0;
     cursor = d.Cursors != 0;
@@ -239,9 +239,9 @@ void CKTCreateDlg::FillForProperties(const pChannel& channel) {
     adminOn = channel.HasAdminPassword();
     accessPassword.clear();
     adminPassword.clear();
-    url = WireToUi(d.URL);
+    url = FromWire(d.URL);
     urlOn = !url.isEmpty();
-    description = WireToUi(d.PlainText);
+    description = FromWire(d.PlainText);
     descriptionOn = !description.isEmpty();
     editable = false;
     captionText = kProperties;
@@ -380,8 +380,8 @@ void CKTCreateDlg::accept() {
 }
 
 int CKTCreateDlg::CreateChannel(pClient& client) const {
-    return client.CreateChannel(UiToWire(channelName).c_str(), UiToWire(accessPassword).c_str(),
-                                UiToWire(adminPassword).c_str(), UiToWire(url).c_str(), UiToWire(description).c_str(), text,
+    return client.CreateChannel(ToWire(channelName).c_str(), ToWire(accessPassword).c_str(),
+                                ToWire(adminPassword).c_str(), ToWire(url).c_str(), ToWire(description).c_str(), text,
                                 graphics, cursor, saveStatus, accessMode == 1, exportIrc, presentation, moderation,
                                 width, height, idleTime);
 }
@@ -471,9 +471,9 @@ void CKTChannelsDlg::FillList() {
         const pChannel* channel = client_->FindChannel(name.c_str());
         if (!channel) continue;
         const int count = channel->GetUserCount();
-        QString columns[3] = {WireToUi(name),
+        QString columns[3] = {FromWire(name),
                               count < 1 ? QString() : QStringLiteral("%1 %2").arg(count).arg(count == 1 ? "user" : "users"),
-                              WireToUi(AttributeText(*channel))};
+                              FromWire(AttributeText(*channel))};
         QString row;
         for (int c = 0; c < 3; ++c) {
             row += columns[c] + QLatin1Char('\t');
@@ -492,7 +492,7 @@ void CKTChannelsDlg::FillList() {
     list_->setMinimumWidth(std::min(800, stops_.back() + 24));
     // The current channel's row: its name must be the whole first column.
     if (const pChannel* current = client_->GetCurrentChannel()) {
-        const QString prefix = WireToUi(current->GetName()) + QLatin1Char('\t');
+        const QString prefix = FromWire(current->GetName()) + QLatin1Char('\t');
         for (int i = 0; i < list_->count(); ++i)
             if (list_->item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) {
                 list_->setCurrentRow(i);
@@ -518,7 +518,7 @@ QString CKTChannelsDlg::SelectedName() const {
 
 void CKTChannelsDlg::OnSelectionChanged() {
     const bool any = !list_->selectedItems().isEmpty();
-    const pChannel* channel = any && client_ ? client_->FindChannel(UiToWire(SelectedName()).c_str()) : nullptr;
+    const pChannel* channel = any && client_ ? client_->FindChannel(ToWire(SelectedName()).c_str()) : nullptr;
     hasPassword_ = channel && channel->HasAccessPassword();
     properties_->setEnabled(any);
     ok_->setEnabled(any);
@@ -526,7 +526,7 @@ void CKTChannelsDlg::OnSelectionChanged() {
 
 void CKTChannelsDlg::OnProperties() {
     if (list_->selectedItems().isEmpty() || !client_) return;
-    const pChannel* channel = client_->FindChannel(UiToWire(SelectedName()).c_str());
+    const pChannel* channel = client_->FindChannel(ToWire(SelectedName()).c_str());
     if (!channel) return;
     CKTCreateDlg properties(this);
     properties.FillForProperties(*channel);
@@ -549,16 +549,16 @@ void CKTChannelsDlg::accept() {
     QString password;
     if (deleteMode_) {
         const pChannel* current = client_->GetCurrentChannel();
-        const bool own = current && WireToUi(current->GetName()) == name && client_->IsPrivileged();
+        const bool own = current && FromWire(current->GetName()) == name && client_->IsPrivileged();
         if (AskPassword(kAdminLabel, kRemoveChannel, !own, password) != IDOK) return;
-        client_->DeleteChannel(UiToWire(name).c_str(), UiToWire(password).c_str());
+        client_->DeleteChannel(ToWire(name).c_str(), ToWire(password).c_str());
         EndDialog(IDOK);
         return;
     }
     if (hasPassword_ && AskPassword(kAccessLabel, kHasPassword, true, password) != IDOK) return;
     if (joinChannel)
-        joinChannel(UiToWire(name), UiToWire(password));
+        joinChannel(ToWire(name), ToWire(password));
     else
-        client_->JoinChannel(UiToWire(name).c_str(), UiToWire(password).c_str());
+        client_->JoinChannel(ToWire(name).c_str(), ToWire(password).c_str());
     EndDialog(IDOK);
 }

@@ -13,7 +13,7 @@
 #include "app/base/connectlink.h"
 #include "app/base/intfield.h"
 #include "foundation/apphooks.h"
-#include "app/ktuitext.h"
+#include "app/base/wiretext.h"
 #include "protocol/client/pclient.h"
 
 namespace {
@@ -213,31 +213,31 @@ void CKTConnectDlg::accept() {
 }
 
 void CKTConnectDlg::LoadFrom(const ConnectLink& link, const pClient& client) {
-    server = WireToUi(link.serverHost);
+    server = FromWire(link.serverHost);
     port = link.serverPort;
     timeout = link.timeout / 1000;
-    login = WireToUi(client.GetNick());
-    realName = WireToUi(client.GetRealName());
-    email = WireToUi(client.GetEmail());
+    login = FromWire(client.GetNick());
+    realName = FromWire(client.GetRealName());
+    email = FromWire(client.GetEmail());
     receiveText = client.GetReceiveText();
     receiveGraphics = client.GetReceiveGraphics();
     receiveCursor = client.GetReceiveCursor();
     accessMode = client.IsReadOnly() ? 1 : 0;
     const pServerAttr proxy = client.GetProxy();
-    proxyHost = WireToUi(proxy.GetHost());
+    proxyHost = FromWire(proxy.GetHost());
     proxyPort = proxy.GetPort();
     useProxy = client.GetUseProxy();
 }
 
 void CKTConnectDlg::StoreTo(ConnectLink& link, pClient& client) const {
-    link.serverHost = UiToWire(server);
+    link.serverHost = ToWire(server);
     link.serverPort = port;
     link.timeout = timeout * 1000;
-    link.user = UiToWire(login);
-    link.realName = UiToWire(realName);
-    link.email = UiToWire(email);
+    link.user = ToWire(login);
+    link.realName = ToWire(realName);
+    link.email = ToWire(email);
     link.useProxy = useProxy ? 1 : 0;
-    link.proxyHost = UiToWire(proxyHost);
+    link.proxyHost = ToWire(proxyHost);
     link.proxyPort = proxyPort;
     client.SetNick(link.user);
     client.SetRealName(link.realName);

@@ -28,7 +28,7 @@
 #include "app/ktcfiletypedlg.h"
 #include "foundation/apphooks.h"
 #include "foundation/sysutil.h"
-#include "app/ktuitext.h"
+#include "app/base/wiretext.h"
 #include "protocol/client/pfilelist.h"
 #include "protocol/client/puser.h"
 #include "widgets/wgbitmap.h"
@@ -158,8 +158,8 @@ CKTSendFileDlg::CKTSendFileDlg(const KTCAssocTable* table, QWidget* owner)
 
 void CKTSendFileDlg::OnInitDialog() {
     typeBox_->clear();
-    for (int i = 0; table_ && i < table_->GetCount(); ++i) typeBox_->addItem(WireToUi(table_->GetAt(i)->GetKeyText()));
-    typeSubtype = WireToUi(JoinTypeSubtype(kDefaultType, kDefaultSubtype));
+    for (int i = 0; table_ && i < table_->GetCount(); ++i) typeBox_->addItem(FromWire(table_->GetAt(i)->GetKeyText()));
+    typeSubtype = FromWire(JoinTypeSubtype(kDefaultType, kDefaultSubtype));
     typeBox_->setEditText(typeSubtype);
     path_->setText(path);
     ok_->setEnabled(false);
@@ -192,8 +192,8 @@ void CKTSendFileDlg::OnBrowse() {
     filter += "All Files (*.*)|*.*||";  // 61442
     const QString chosen = ChooseFile(path, FileDialogFilter(filter));
     if (chosen.isEmpty()) return;
-    const KTCFileAssoc* found = table_ ? table_->FindByExtension(UiToWire(chosen)) : nullptr;
-    const QString proposed = WireToUi(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
+    const KTCFileAssoc* found = table_ ? table_->FindByExtension(ToWire(chosen)) : nullptr;
+    const QString proposed = FromWire(found ? JoinTypeSubtype(found->GetType(), found->GetSubtype())
                                       : JoinTypeSubtype(kDefaultType, kDefaultSubtype));
     // Each control's change handler reads both back.
     path_->setText(chosen);
@@ -201,11 +201,11 @@ void CKTSendFileDlg::OnBrowse() {
     UpdateData();
     path_->setFocus();
     path_->selectAll();
-    ok_->setEnabled(IsFile(UiToWire(path)));
+    ok_->setEnabled(IsFile(ToWire(path)));
 }
 
 void CKTSendFileDlg::GetTypeSubtype(std::string& type, std::string& subtype) const {
-    SplitTypeSubtype(UiToWire(typeSubtype), type, subtype);
+    SplitTypeSubtype(ToWire(typeSubtype), type, subtype);
 }
 
 void CKTSendFileDlg::accept() {
@@ -263,7 +263,7 @@ void CKTReceiveDlg::OnYes() {
 }
 
 std::string CKTReceiveDlg::ChooseSaveFile(const std::string& target) {
-    return UiToWire(QFileDialog::getSaveFileName(this, QString(), WireToUi(target)));
+    return ToWire(QFileDialog::getSaveFileName(this, QString(), FromWire(target)));
 }
 
 void CKTReceiveDlg::OnSaveAs() {
@@ -311,8 +311,8 @@ QString CKTFiles::DateText(uint32_t date) {
 }
 
 QString CKTFiles::TypeText(const std::string& type, const std::string& subtype) {
-    if (!type.empty() && !subtype.empty()) return WireToUi(type + "/" + subtype);
-    return WireToUi(type.empty() ? subtype : type);
+    if (!type.empty() && !subtype.empty()) return FromWire(type + "/" + subtype);
+    return FromWire(type.empty() ? subtype : type);
 }
 
 void CKTFiles::AddFileRow(const pFile& file) {
@@ -321,11 +321,11 @@ void CKTFiles::AddFileRow(const pFile& file) {
     const KTCAssocTable* table = GetAssocTable();
     const int icon = (table ? table : &builtIn)->GetIconForType(file.GetType());
     const int row = grid_->AddRow();
-    wgItemImage name(icon, WireToUi(ReduceOfferedFileName(file.GetName())));
+    wgItemImage name(icon, FromWire(ReduceOfferedFileName(file.GetName())));
     name.data = file.GetId();
     grid_->SetCell(row, 0, name);
     grid_->SetCell(row, 1, wgItemText(SizeText(file.GetSize())));
-    grid_->SetCell(row, 2, wgItemText(WireToUi(file.GetAuthor())));
+    grid_->SetCell(row, 2, wgItemText(FromWire(file.GetAuthor())));
     grid_->SetCell(row, 3, wgItemText(DateText(file.GetDate())));
     grid_->SetCell(row, 4, wgItemText(TypeText(file.GetType(), file.GetSubType())));
     grid_->SetCell(row, 5, wgItemProgress(wgRect(0, 0, 100, 16)));
@@ -468,8 +468,8 @@ int CKTFiles::AskSaveFile(const pUser*, long, std::string& path, int& execute) {
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(target, error));
     CKTReceiveDlg dialog(this);
     dialog.execute = CKTReceiveDlg::GetRememberedExecute();
-    dialog.prompt = exists ? QStringLiteral("%1.The file already exists. Relpace existing file?").arg(WireToUi(name))  // 10045
-                           : QStringLiteral("Are you sure you want to receive file  %1?").arg(WireToUi(name));      // 10038
+    dialog.prompt = exists ? QStringLiteral("%1.The file already exists. Relpace existing file?").arg(FromWire(name))  // 10045
+                           : QStringLiteral("Are you sure you want to receive file  %1?").arg(FromWire(name));      // 10038
     dialog.path = target;
     if (RunReceiveDialog(dialog) != IDYES || dialog.path.empty()) return 0;
     target = dialog.path;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/base/iddialog.h"
+#include "app/base/ktcpanes.h"
 
 class KTCAssocTable;
 class KTCFileAssoc;
@@ -84,7 +85,7 @@ private:
     QLabel* prompt_;
 };
 
-class CKTFiles : public QWidget {
+class CKTFiles : public QWidget, public KTCFilesPane {
 public:
     static constexpr int kFormId = 116;
     static constexpr int kGridId = 1080;
@@ -101,10 +102,10 @@ public:
     void CreateColumns();
     // Rows are addressed by the file's index in the client's list,
     // whatever order a header click sorted them into.
-    void AddFileRow(const pFile& file);
-    void RemoveFileRow(int index);
-    void ClearFileList();
-    void SetFileProgress(int index, int percent);
+    void AddFileRow(const pFile& file) override;
+    void RemoveFileRow(int index) override;
+    void ClearFileList() override;
+    void SetFileProgress(int index, int percent) override;
     int GetRowCount() const;
     // The client's index of the selected file; -1 when none.
     int GetSelectedFileIndex() const;
@@ -114,11 +115,13 @@ public:
 
     // The Receive question for a file offered at `path` (its name on entry,
     // the target after); 1 to download.
-    int AskSaveFile(const pUser* author, long size, std::string& path, int& execute);
+    int AskSaveFile(const pUser* author, long size, std::string& path, int& execute) override;
     // Opens a received file with its type's application; the transfer id
     // names the file whose type is used.
     void OpenReceivedFile(const std::string& path, uint32_t transferId);
-    void OpenReceivedFile(const std::string& path);
+    // Without the id the type is that of the listed file of the same name.
+    void OpenReceivedFile(const std::string& path) override;
+    void RepaintNow() override { repaint(); }
 
     // The cells' texts.
     static QString SizeText(uint64_t size);

@@ -1,6 +1,9 @@
 #include "app/ktdoc.h"
 
+#include <QMainWindow>
+
 #include "app/base/connectlink.h"
+#include "app/cktchannelsdlg.h"
 #include "app/ktapp.h"
 #include "foundation/apptexts.h"
 #include "foundation/sysutil.h"
@@ -92,8 +95,14 @@ bool CKTDoc::JoinChannel(const std::string& name, const std::string& password) {
     return true;
 }
 
-// No Channels dialog yet: nothing is shown, and nothing is asked again.
-int CKTDoc::RunChannelsDialog(bool, int) { return 0; }
+int CKTDoc::RunChannelsDialog(bool join, int listKind) {
+    const CKTApp* app = CKTApp::GetApp();
+    CKTChannelsDlg dialog(GetClient(), !join, listKind, app ? app->GetMainFrame() : nullptr);
+    dialog.joinChannel = [this](const std::string& name, const std::string& password) {
+        return JoinChannel(name, password);
+    };
+    return dialog.DoModal();
+}
 
 void CKTDoc::ShowJoinDialog() {
     if (KTCFrameLink* frame = GetFrameLink()) frame->PostCommand(kJoinCommand);
