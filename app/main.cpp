@@ -1,11 +1,15 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
 #include "app/ktapp.h"
 #include "app/ktdocparts.h"
+#include "platform/browser/webbrowser.h"
 
 int main(int argc, char** argv) {
+    const std::string browserNotice = plat::PrepareWebBrowser();
+    if (!browserNotice.empty()) std::fprintf(stderr, "kestrova: %s\n", browserNotice.c_str());
     QApplication qtApp(argc, argv);
     // The command line as one text, the arguments joined by blanks.
     std::string commandLine;

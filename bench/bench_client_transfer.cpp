@@ -132,21 +132,35 @@ void BM_FileUpAndDown(benchmark::State& state) {
 }
 BENCHMARK(BM_FileUpAndDown)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Two bare sockets connected over loopback.
+struct BarePair {
+    BarePair() {
+        listener.listen(QHostAddress::LocalHost, 0);
+        near.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
+        far = listener.nextPendingConnection();
+        clock.start();
+    }
+    // Counts in `got` what reaches the far end, until disconnected.
+    QMetaObject::Connection CountArrivals(size_t& got) {
+        return QObject::connect(far, &QTcpSocket::readyRead, [this, &got] { got += static_cast<size_t>(far->readAll().size()); });
+    }
+    double Seconds() const { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+    QTcpServer listener;
+    QTcpSocket near;
+    QTcpSocket* far = nullptr;
+    QElapsedTimer clock;
+};
+
 // The same bytes twice over a bare loopback connection, in 64 KiB writes.
 void BM_BareSocketSameBytes(benchmark::State& state) {
     EnsureApp();
     std::vector<char> block(64 * 1024, 'x');
     for (auto _ : state) {
-        QTcpServer listener;
-        listener.listen(QHostAddress::LocalHost, 0);
-        QTcpSocket sender;
-        sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
-        QTcpSocket* receiver = listener.nextPendingConnection();
-        QElapsedTimer clock;
-        clock.start();
+        BarePair pair;
+        QTcpSocket& sender = pair.near;
         size_t got = 0, sent = 0;
-        QObject::connect(receiver, &QTcpSocket::readyRead, [&] { got += static_cast<size_t>(receiver->readAll().size()); });
+        pair.CountArrivals(got);
         while (got < 2 * kFileBytes) {
             if (sent < 2 * kFileBytes && sender.bytesToWrite() < 1 << 20) {
                 sender.write(block.data(), static_cast<qint64>(block.size()));
@@ -154,7 +168,7 @@ void BM_BareSocketSameBytes(benchmark::State& state) {
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(pair.Seconds());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kFileBytes));
 }
@@ -172,16 +186,11 @@ void BM_BareSocketSameChunks(benchmark::State& state) {
     const size_t frames = (kFileBytes + 2047) / 2048;
     std::vector<char> frame(kFrame, 'x'), ack(kAck, 'a');
     for (auto _ : state) {
-        QTcpServer listener;
-        listener.listen(QHostAddress::LocalHost, 0);
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-        RunUntil([&] { return listener.hasPendingConnections(); }, 5000);
-        QTcpSocket* server = listener.nextPendingConnection();
-        QElapsedTimer clock;
-        clock.start();
+        BarePair pair;
+        QTcpSocket& client = pair.near;
+        QTcpSocket* server = pair.far;
         size_t got = 0;
-        auto up = QObject::connect(server, &QTcpSocket::readyRead, [&] { got += static_cast<size_t>(server->readAll().size()); });
+        auto up = pair.CountArrivals(got);
         for (size_t i = 0; i < frames; ++i) {
             client.write(frame.data(), static_cast<qint64>(kFrame));
             client.flush();
@@ -190,8 +199,8 @@ void BM_BareSocketSameChunks(benchmark::State& state) {
         }
         while (got < frames * kFrame) QCoreApplication::processEvents(QEventLoop::AllEvents);
         QObject::disconnect(up);
-        const double upSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        size_t sent = 1, acks = 0, held = 0;
+        const double upSeconds = pair.Seconds();
+        size_t sent = 1, acks = 0, held = 0, ackBytes = 0;
         server->write(frame.data(), static_cast<qint64>(kFrame));
         QObject::connect(&client, &QTcpSocket::readyRead, [&] {
             held += static_cast<size_t>(client.readAll().size());
@@ -201,15 +210,15 @@ void BM_BareSocketSameChunks(benchmark::State& state) {
             }
         });
         QObject::connect(server, &QTcpSocket::readyRead, [&] {
-            const size_t n = static_cast<size_t>(server->readAll().size()) / kAck;
-            for (size_t i = 0; i < n; ++i, ++acks)
+            ackBytes += static_cast<size_t>(server->readAll().size());
+            for (; ackBytes >= kAck; ackBytes -= kAck, ++acks)
                 if (sent < frames) {
                     server->write(frame.data(), static_cast<qint64>(kFrame));
                     ++sent;
                 }
         });
         while (acks < frames) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        const double seconds = pair.Seconds();
         state.SetIterationTime(seconds);
         state.counters["up_MBps"] = static_cast<double>(kFileBytes) / upSeconds / 1e6;
         state.counters["down_MBps"] = static_cast<double>(kFileBytes) / (seconds - upSeconds) / 1e6;

@@ -211,7 +211,7 @@ void ReadMem(png_structp png, png_bytep out, size_t n) {
     m->pos += n;
 }
 
-void BarePngLoad(const Bytes& file, Bytes& out) {
+void BarePngLoad(const Bytes& file, Bytes& out, bool blueFirst = false) {
     MemRead m{&file, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -221,6 +221,7 @@ void BarePngLoad(const Bytes& file, Bytes& out) {
     png_read_info(png, info);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
+    if (blueFirst) png_set_bgr(png);
     png_read_update_info(png, info);
     const size_t stride = png_get_rowbytes(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -244,6 +245,18 @@ const Bytes& PngFile(int which) {
 void Pixels(benchmark::State& state, int which) {
     state.SetItemsProcessed(int64_t(state.iterations()) * Get(which).w * Get(which).h);
     state.SetLabel(Name(which));
+}
+
+// The bare library saving the picture again and again to one file.
+template <class Save>
+void BareSaves(benchmark::State& state, const char* name, Save save) {
+    const int which = int(state.range(0));
+    const std::string path = TempFile(name);
+    const Picture& pic = Get(which);
+    for (auto _ : state) save(pic, path);
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    Pixels(state, which);
 }
 
 // ---- JPEG ---------------------------------------------------------------------
@@ -272,22 +285,10 @@ void BM_JpegLoadOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 void BM_JpegSaveBare(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.jpg");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BareJpegSave(pic, path);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.jpg", [](const Picture& pic, const std::string& path) { BareJpegSave(pic, path); });
 }
 void BM_JpegSaveBareBeside(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.jpg");
-    const Picture& pic = Get(which);
-    for (auto _ : state) SaveBeside(path, [&](FILE* f) { BareJpegWrite(pic, f); });
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.jpg", [](const Picture& pic, const std::string& path) { SaveBeside(path, [&](FILE* f) { BareJpegWrite(pic, f); }); });
 }
 void BM_JpegSaveOurs(benchmark::State& state) {
     const int which = int(state.range(0));
@@ -320,31 +321,13 @@ void BM_PngLoadOurs(benchmark::State& state) {
     Pixels(state, which);
 }
 void BM_PngSaveBareLevel9(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.png");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BarePngSave(pic, path, 9);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.png", [](const Picture& pic, const std::string& path) { BarePngSave(pic, path, 9); });
 }
 void BM_PngSaveBareLevel9Beside(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare.png");
-    const Picture& pic = Get(which);
-    for (auto _ : state) SaveBeside(path, [&](FILE* f) { BarePngWrite(pic, f, 9); });
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare.png", [](const Picture& pic, const std::string& path) { SaveBeside(path, [&](FILE* f) { BarePngWrite(pic, f, 9); }); });
 }
 void BM_PngSaveBareLevel6(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string path = TempFile("kt_bench_bare6.png");
-    const Picture& pic = Get(which);
-    for (auto _ : state) BarePngSave(pic, path, 6);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-    Pixels(state, which);
+    BareSaves(state, "kt_bench_bare6.png", [](const Picture& pic, const std::string& path) { BarePngSave(pic, path, 6); });
 }
 void BM_PngSaveOurs(benchmark::State& state) {
     const int which = int(state.range(0));
@@ -395,58 +378,44 @@ void Paired(benchmark::State& state, Ours ours, Bare bare) {
     state.counters["cpu_ratio"] = Median(cpu);
 }
 
-void BM_JpegSavePaired(benchmark::State& state) {
+template <class Codec, class BareWrite>
+void SavePaired(benchmark::State& state, const char* extension, BareWrite bareWrite) {
     const int which = int(state.range(0));
-    const std::string ours = TempFile("kt_bench_ours.jpg"), bare = TempFile("kt_bench_bare.jpg");
+    const std::string ours = TempFile((std::string("kt_bench_ours") + extension).c_str());
+    const std::string bare = TempFile((std::string("kt_bench_bare") + extension).c_str());
     const Picture& pic = Get(which);
-    gJPEG j;
-    Fill(j, pic);
+    Codec c;
+    Fill(c, pic);
     Paired(
-        state, [&] { if (!j.Save(ours)) std::abort(); },
-        [&] { SaveBeside(bare, [&](FILE* f) { BareJpegWrite(pic, f); }); });
+        state, [&] { if (!c.Save(ours)) std::abort(); },
+        [&] { SaveBeside(bare, [&](FILE* f) { bareWrite(pic, f); }); });
     std::filesystem::remove(ours);
     std::filesystem::remove(bare);
     state.SetLabel(Name(which));
 }
+void BM_JpegSavePaired(benchmark::State& state) { SavePaired<gJPEG>(state, ".jpg", BareJpegWrite); }
 void BM_PngSavePaired(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const std::string ours = TempFile("kt_bench_ours.png"), bare = TempFile("kt_bench_bare.png");
-    const Picture& pic = Get(which);
-    gPNG p;
-    Fill(p, pic);
-    Paired(
-        state, [&] { if (!p.Save(ours)) std::abort(); },
-        [&] { SaveBeside(bare, [&](FILE* f) { BarePngWrite(pic, f, 9); }); });
-    std::filesystem::remove(ours);
-    std::filesystem::remove(bare);
-    state.SetLabel(Name(which));
+    SavePaired<gPNG>(state, ".png", [](const Picture& p, FILE* f) { BarePngWrite(p, f, 9); });
 }
 
-void BM_JpegLoadPaired(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const Bytes& file = JpegFile(which);
+template <class Codec, class Bare>
+void LoadPaired(benchmark::State& state, const Bytes& file, Bare bare) {
     Bytes out;
     Paired(
         state,
         [&] {
-            gJPEG j;
-            if (!j.LoadMemory(file.data(), file.size())) std::abort();
+            Codec c;
+            if (!c.LoadMemory(file.data(), file.size())) std::abort();
         },
-        [&] { BareJpegLoad(file, true, out); });
-    state.SetLabel(Name(which));
+        [&] { bare(file, out); });
+    state.SetLabel(Name(int(state.range(0))));
+}
+void BM_JpegLoadPaired(benchmark::State& state) {
+    LoadPaired<gJPEG>(state, JpegFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BareJpegLoad(f, true, o); });
 }
 void BM_PngLoadPaired(benchmark::State& state) {
-    const int which = int(state.range(0));
-    const Bytes& file = PngFile(which);
-    Bytes out;
-    Paired(
-        state,
-        [&] {
-            gPNG p;
-            if (!p.LoadMemory(file.data(), file.size())) std::abort();
-        },
-        [&] { BarePngLoad(file, out); });
-    state.SetLabel(Name(which));
+    // A picture stores blue first, so the bare library is asked for that too.
+    LoadPaired<gPNG>(state, PngFile(int(state.range(0))), [](const Bytes& f, Bytes& o) { BarePngLoad(f, o, true); });
 }
 
 BENCHMARK(BM_JpegLoadBareRgb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -14,19 +14,32 @@ struct AppText {
 // compiling). Texts are quoted exactly; "\n" is a line break.
 constexpr AppText kAppTexts[] = {
     // 10000-10148: the application.
+    {10001, "Unable to open file %s."},
     {10006, "Windows sockets initialization failed."},
     {10014, "User %1 clear the whiteboard.\nAre you sure you want to clear the whiteboard?"},
     {10016, "User %1 clear the chat.\nAre you sure you want to clear the chat?"},
     {10017, "%1 send  whiteboard.\nSize of the image : %2 KB.\nAre you sure you want to receive the whiteboard?"},
     {10021, "User is found !"},
     {10023, "Are you sure you want to remove channel ?"},
+    {10027, "Size must be a number."},
     {10030, "User %1 kicked off user %2."},
     {10031, "Version 2.%d. (Build %d)."},
     {10034, "Programs |*.exe;*.com;*.bat;*.pif;*.lnk|All Files (*.*)|*.*||"},
     {10036, "Video driver not found !"},
+    {10046, "http://kestrova.invalid/"},
     {10049, "Choose URL browser."},
     {10050, "Choose application."},
+    {10052, "Private message from user %1"},
+    {10053, "Private message to user %1"},
     {10059, "Are you sure you want to remove the file type ?"},
+    {10075, "Grant &privileges..."},
+    {10076, "Take away &privileges..."},
+    {10077, "Read and write &mode..."},
+    {10078, "Read only &mode..."},
+    {10084, "Kestrova Java client"},
+    {10085, "Kestrova Windows client"},
+    {10086, "Kestrova XWindow client"},
+    {10087, "IRC client"},
     {10088, "Would you like to save the whiteboard?"},
     {10089, "&Start"},
     {10090, "&Stop"},
@@ -34,6 +47,7 @@ constexpr AppText kAppTexts[] = {
     {10118,
      "Invalid protocol.\nUsing folowing format :\n\n\tkest://[username[:password]@]server:port[/"
      "join=ChannelName[,password=ChannelPassword]]"},
+    {10148, "Location :"},
 
     // 15000-15046: images, connection and transfer errors.
     {15000, "Cannot identifity file as supported file image."},
@@ -71,6 +85,8 @@ constexpr AppText kAppTexts[] = {
     {15040, "Server is not responding. Connection timeout."},
     {15041, "Unknown packet has been received."},
     {15042, "Wrong packet has been received."},
+    {15043, "Msg from"},
+    {15044, "Msg to"},
     {15045, "The channel %1 not found!"},
 
     // 61712, 61714: integer fields of dialogs.

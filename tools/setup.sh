@@ -11,6 +11,7 @@ packages=(
   libgif-dev
   libxcb1-dev xvfb xauth fonts-dejavu-core
   libreoffice-impress-nogui qt6-pdf-dev qt6-multimedia-dev
+  qt6-webengine-dev
 )
 
 missing=()

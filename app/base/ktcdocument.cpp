@@ -112,7 +112,7 @@ bool KTCDocument::OnNewDocument() {
     NewPicture();
     if (KTCCanvas* canvas = GetCanvasView()) {
         gConfig::Instance().SetCanvasView(canvas);
-        ApplyChannelBoardSize();
+        if (!ApplyChannelBoardSize()) canvas->OnInitialUpdate();
         canvas->RepaintAll();
     }
     return true;

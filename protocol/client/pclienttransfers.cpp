@@ -1,10 +1,8 @@
 // Transfers through the server: offers of files and pictures, their chunks
 // sent from the idle pump, and items received in chunks.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -154,18 +152,7 @@ int pClient::SendFileChunk(const std::shared_ptr<pPacketHandleBase>& head, pSend
 
     uint8_t chunk[kChunkSize];
     int64_t length = 0;
-    ssize_t n = -1;
-    // Opened for each chunk, so the file is never held between passes.
-    if (const int fd = ::open(entry.GetPath().c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            length = st.st_size;
-            do {
-                n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(entry.GetOffset()));
-            } while (n < 0 && errno == EINTR);
-        }
-        ::close(fd);
-    }
+    const long n = entry.ReadChunk(chunk, sizeof chunk, length);
     // A file gone or cut short would hold the queue forever: the upload ends.
     if (n <= 0) {
         done();

@@ -65,9 +65,9 @@ class pSendFilePacketHandle : public pPacketHandleBase {
     pSendFilePacketHandle() = default;
     pSendFilePacketHandle(int kind, std::string path, uint32_t id) : kind_(kind), path_(std::move(path)), id_(id) {}
     // A picture's file is a temporary one of its own, sent or not.
-    ~pSendFilePacketHandle() override {
-        if (kind_ == kPicture && !path_.empty()) RemoveFile(path_);
-    }
+    ~pSendFilePacketHandle() override;
+    pSendFilePacketHandle(const pSendFilePacketHandle&) = delete;
+    pSendFilePacketHandle& operator=(const pSendFilePacketHandle&) = delete;
 
     int GetFamily() const override { return FAMILY_BIG; }
     int GetType() const override { return 0; }
@@ -83,13 +83,22 @@ class pSendFilePacketHandle : public pPacketHandleBase {
         chunk_ = chunk;
         offset_ = offset;
     }
+    // Reads up to `n` bytes at the offset from the file now at the path and
+    // gives its length; -1 when it cannot be read.
+    long ReadChunk(uint8_t* out, size_t n, int64_t& length);
 
 private:
+    void ReleaseFile();
+
     int kind_ = kPicture;
     std::string path_;
     uint32_t id_ = 0;
     uint16_t chunk_ = 0;
     uint64_t offset_ = 0;
+    // The file open from the last chunk, and what it was then.
+    int fd_ = -1;
+    uint64_t device_ = 0, inode_ = 0;
+    int64_t changedSec_ = 0, changedNsec_ = 0;
 };
 
 // A reply-wait entry: remembers the request it waits for. The login entries

@@ -203,6 +203,46 @@ TEST_F(TransferTest, AnUploadWhoseFileVanishedEndsInsteadOfHoldingTheQueue) {
     EXPECT_THAT(TransferCalls(aliceSink), ElementsAre("OnTransferDone(" + source + ")"));
 }
 
+// Each chunk goes out as the file at the path holds it then, whether the
+// file was replaced by another or rewritten in place after the first chunk.
+TEST_F(TransferTest, ChunksAfterTheFileChangedComeFromTheFileAsItIsNow) {
+    const auto before = Pattern(5000);
+    std::vector<uint8_t> after(5000);
+    for (size_t i = 0; i < after.size(); ++i) after[i] = static_cast<uint8_t>(before[i] ^ 0x5A);
+    std::vector<uint8_t> expected(before.begin(), before.begin() + 2048);
+    expected.insert(expected.end(), after.begin() + 2048, after.end());
+    const std::string other = dir.filePath("other.bin").toStdString();
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            WriteBytes(other, after);
+            ASSERT_EQ(::rename(other.c_str(), source.c_str()), 0);
+        },
+        [&] {
+            // Same file, same length, other bytes.
+            std::FILE* f = std::fopen(source.c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(after.data(), 1, after.size(), f);
+            std::fclose(f);
+        },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        SCOPED_TRACE(c);
+        WriteBytes(source, before);
+        bool changed = false;
+        aliceSink.onCall = [&](const RecordingSink::Call& call) {
+            if (call.name == "OnTransferProgress" && !changed) {
+                changed = true;
+                changes[c]();
+            }
+        };
+        const uint32_t id = server.nextItemId;
+        ASSERT_EQ(alice->SendFile(source.c_str(), "bin", ""), 1);
+        ASSERT_TRUE(PumpBoth([&] { return server.FindItem(id) && server.FindItem(id)->complete; }, 60000));
+        aliceSink.onCall = nullptr;
+        EXPECT_EQ(server.FindItem(id)->bytes, expected);
+    }
+}
+
 TEST_F(TransferTest, ADeclinedDownloadAsksForNothing) {
     ASSERT_TRUE(Offer(Pattern(10)));
     bobSink.answer = 0;
