@@ -488,13 +488,6 @@ void CKTFiles::OpenReceivedFile(const std::string& path, uint32_t transferId) {
     OpenReceived(path, nullptr);
 }
 
-void CKTFiles::OpenReceivedFile(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    for (const Listed& file : files_)
-        if (ReduceOfferedFileName(file.name) == name) return OpenReceived(path, &file);
-    OpenReceived(path, nullptr);
-}
-
 void CKTFiles::OpenReceived(const std::string& path, const Listed* file) {
     KTCAssocTable* table = GetAssocTable();
     KTCFileAssoc* entry = table && file ? table->LookupByType(file->type, file->subtype) : nullptr;

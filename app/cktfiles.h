@@ -116,11 +116,7 @@ public:
     // The Receive question for a file offered at `path` (its name on entry,
     // the target after); 1 to download.
     int AskSaveFile(const pUser* author, long size, std::string& path, int& execute) override;
-    // Opens a received file with its type's application; the transfer id
-    // names the file whose type is used.
-    void OpenReceivedFile(const std::string& path, uint32_t transferId);
-    // Without the id the type is that of the listed file of the same name.
-    void OpenReceivedFile(const std::string& path) override;
+    void OpenReceivedFile(const std::string& path, uint32_t transferId) override;
     void RepaintNow() override { repaint(); }
 
     // The cells' texts.

@@ -296,9 +296,9 @@ int CKTDoc::AskSaveFile(pUser* author, long size, std::string& path, int& execut
     return pane ? pane->AskSaveFile(author, size, path, execute) : 0;
 }
 
-void CKTDoc::OnFileReceived(pUser*, const std::string& path, long, int execute) {
+void CKTDoc::OnFileReceived(pUser*, const std::string& path, long transferId, int execute) {
     if (!execute) return;
-    if (KTCFilesPane* pane = GetFilesView()) pane->OpenReceivedFile(path);
+    if (KTCFilesPane* pane = GetFilesView()) pane->OpenReceivedFile(path, static_cast<uint32_t>(transferId));
 }
 
 void CKTDoc::OnTransferProgress(pFile* file, int percent) {
