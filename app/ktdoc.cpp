@@ -1,6 +1,9 @@
 #include "app/ktdoc.h"
 
+#include <QMainWindow>
+
 #include "app/base/connectlink.h"
+#include "app/cktchannelsdlg.h"
 #include "app/ktapp.h"
 #include "foundation/apptexts.h"
 #include "foundation/sysutil.h"
@@ -92,8 +95,14 @@ bool CKTDoc::JoinChannel(const std::string& name, const std::string& password) {
     return true;
 }
 
-// No Channels dialog yet: nothing is shown, and nothing is asked again.
-int CKTDoc::RunChannelsDialog(bool, int) { return 0; }
+int CKTDoc::RunChannelsDialog(bool join, int listKind) {
+    const CKTApp* app = CKTApp::GetApp();
+    CKTChannelsDlg dialog(GetClient(), !join, listKind, app ? app->GetMainFrame() : nullptr);
+    dialog.joinChannel = [this](const std::string& name, const std::string& password) {
+        return JoinChannel(name, password);
+    };
+    return dialog.DoModal();
+}
 
 void CKTDoc::ShowJoinDialog() {
     if (KTCFrameLink* frame = GetFrameLink()) frame->PostCommand(kJoinCommand);
@@ -287,9 +296,9 @@ int CKTDoc::AskSaveFile(pUser* author, long size, std::string& path, int& execut
     return pane ? pane->AskSaveFile(author, size, path, execute) : 0;
 }
 
-void CKTDoc::OnFileReceived(pUser*, const std::string& path, long, int execute) {
+void CKTDoc::OnFileReceived(pUser*, const std::string& path, long transferId, int execute) {
     if (!execute) return;
-    if (KTCFilesPane* pane = GetFilesView()) pane->OpenReceivedFile(path);
+    if (KTCFilesPane* pane = GetFilesView()) pane->OpenReceivedFile(path, static_cast<uint32_t>(transferId));
 }
 
 void CKTDoc::OnTransferProgress(pFile* file, int percent) {

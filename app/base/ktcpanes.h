@@ -58,8 +58,9 @@ public:
     virtual void SetFileProgress(int index, int percent) = 0;
     // The Receive dialog; nonzero when the file is to be saved at `path`.
     virtual int AskSaveFile(const pUser* author, long size, std::string& path, int& execute) = 0;
-    // Opens a received file with its type's application.
-    virtual void OpenReceivedFile(const std::string& path) = 0;
+    // Opens a received file with its type's application; the transfer id
+    // names the offer whose type is used, whatever the file was saved as.
+    virtual void OpenReceivedFile(const std::string& path, uint32_t transferId) = 0;
 };
 
 class KTCAdvsPane : public virtual KTCDocView {

@@ -188,7 +188,7 @@ TEST_F(DocSinkTest, EveryOperationDoesWhatItShould) {
              d.OnFileReceived(bobUser(), "/tmp/x.txt", 1, 1);
              d.OnFileReceived(bobUser(), "/tmp/y.txt", 2, 0);
          },
-         {"OpenReceivedFile(/tmp/x.txt)"}},
+         {"OpenReceivedFile(/tmp/x.txt,1)"}},
         {"OnAdvertListChanged with none", [](auto&, TestDoc& d, auto&) { d.OnAdvertListChanged(); }, {}},
         {"Spare1 and Spare2", [](auto&, TestDoc& d, auto&) { d.Spare1(); d.Spare2(); }, {}},
         {"OnAdvertReceived", [](auto&, TestDoc& d, auto&) { d.OnAdvertReceived("/ads/1.gif", 1); },

@@ -182,7 +182,9 @@ public:
         if (saveAnswer && !savePath.empty()) path = savePath;
         return saveAnswer;
     }
-    void OpenReceivedFile(const std::string& path) override { Put("OpenReceivedFile(" + path + ")"); }
+    void OpenReceivedFile(const std::string& path, uint32_t transferId) override {
+        Put("OpenReceivedFile(" + path + "," + std::to_string(transferId) + ")");
+    }
     void AddAdvert(const std::string& path) override { Put("AddAdvert(" + path + ")"); }
     void StopTimers() override { Put("StopTimers"); }
     void StartTimers() override { Put("StartTimers"); }
