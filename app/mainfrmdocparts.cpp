@@ -68,18 +68,10 @@ private:
 #endif
 
 #ifdef KT_HAS_FILES
-class FilesPane : public CKTFiles, public KTCFilesPane {
+class FilesPane : public CKTFiles {
 public:
     explicit FilesPane(KTCDocument& doc) : doc_(doc) { doc.AddView(this); }
     ~FilesPane() override { doc_.RemoveView(this); }
-    void ClearFileList() override { CKTFiles::ClearFileList(); }
-    void AddFileRow(const pFile& file) override { CKTFiles::AddFileRow(file); }
-    void RemoveFileRow(int index) override { CKTFiles::RemoveFileRow(index); }
-    void SetFileProgress(int index, int percent) override { CKTFiles::SetFileProgress(index, percent); }
-    int AskSaveFile(const pUser* author, long size, std::string& path, int& execute) override {
-        return CKTFiles::AskSaveFile(author, size, path, execute);
-    }
-    void OpenReceivedFile(const std::string& path) override { CKTFiles::OpenReceivedFile(path); }
 
 private:
     KTCDocument& doc_;
