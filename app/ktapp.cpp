@@ -205,15 +205,7 @@ int CKTApp::OnAppAbout() {
 
 // ---- Settings ----
 
-void CKTApp::RegisterFilters() {
-    RegisterFilter(gDIBFilter::GetName(), std::make_unique<gDIBFilter>());
-    RegisterFilter(gWMFFilter::GetName(), std::make_unique<gWMFFilter>());
-    RegisterFilter(gJPEGFilter::GetName(), std::make_unique<gJPEGFilter>());
-    RegisterFilter(gGIFFilter::GetName(), std::make_unique<gGIFFilter>());
-    RegisterFilter(gPNGFilter::GetName(), std::make_unique<gPNGFilter>());
-    RegisterFilter(gTARGAFilter::GetName(), std::make_unique<gTARGAFilter>());
-    RegisterFilter(gPPTFilter::GetName(), std::make_unique<gPPTFilter>());
-}
+void CKTApp::RegisterFilters() { RegisterStandardFilters(); }
 
 void CKTApp::LoadSettings() {
     RegisterFilters();
