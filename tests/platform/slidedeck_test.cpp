@@ -1,6 +1,7 @@
 #include "platform/presentation/slidedeck.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/gui_environment.h"
 #include "tests/support/slide_fixture.h"
@@ -149,7 +151,14 @@ TEST(SlideDeck, HangingConverterIsKilledWithItsHelpers) {
     // its new parent to reap it.
     const std::string pid = ReadText(pidFile);
     ASSERT_FALSE(pid.empty());
-    const std::string stat = ReadText("/proc/" + std::to_string(std::stoi(pid)) + "/stat");
+    // A killed process may still be on its way out for a moment on a busy
+    // machine; it must be gone or a zombie soon after.
+    const std::string statPath = "/proc/" + std::to_string(std::stoi(pid)) + "/stat";
+    std::string stat = ReadText(statPath);
+    for (int i = 0; i < 500 && !stat.empty() && stat.find(") Z ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        stat = ReadText(statPath);
+    }
     if (!stat.empty()) {
         EXPECT_NE(stat.find(") Z "), std::string::npos) << stat;
     }
