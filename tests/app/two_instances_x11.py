@@ -134,18 +134,25 @@ try:
     before = dark_pixels(grab(b, "bob-before-file"), 6, 515, 400, 540)
     run("xdotool", "windowactivate", "--sync", a)
     run("xdotool", "mousemove", "--window", a, "485", "8", "click", "1")
-    time.sleep(0.5)
+    time.sleep(1)
     # Send is the menu's first item.
     run("xdotool", "mousemove", "--window", a, "495", "34", "click", "1")
     send = wait_for("the Send dialog", lambda: run("xdotool", "search", "--name", "^Send$").split("\n")[0], 10)
-    time.sleep(1)
-    run("xdotool", "windowactivate", "--sync", send)
-    run("xdotool", "key", "--window", send, "Tab")
-    run("xdotool", "type", "--window", send, sample)
-    time.sleep(1)
-    grab(send, "alice-send")
-    # The Send button below the path, at the dialog's left.
-    run("xdotool", "mousemove", "--window", send, "60", "77", "click", "1")
+
+    def press_send():
+        # The path goes into its field at the dialog's middle (typed again
+        # when a busy machine lost it); Send, enabled once it has come
+        # through, lies below at the left.
+        run("xdotool", "windowactivate", "--sync", send)
+        run("xdotool", "mousemove", "--window", send, "185", "51", "click", "1")
+        run("xdotool", "key", "--window", send, "ctrl+a")
+        run("xdotool", "type", "--window", send, sample)
+        time.sleep(1)
+        grab(send, "alice-send")
+        run("xdotool", "mousemove", "--window", send, "60", "77", "click", "1")
+        time.sleep(0.5)
+        return not run("xdotool", "search", "--name", "^Send$")
+    wait_for("the Send dialog to close", press_send, 15)
     wait_for("the file at bob's", lambda: dark_pixels(grab(b, "bob-file"), 6, 515, 400, 540) > before + 40, 20)
     print("two instances: line, chat, clear and a sent file shown in both")
 finally:
