@@ -54,6 +54,7 @@ public:
     virtual bool HasInputSelection() const { return false; }
     virtual bool CanUndoInput() const { return false; }
     virtual void InputCommand(int id) {}
+    virtual void RepaintChat() {}
 
     // The user pane.
     virtual bool HasSelectedUserRow() const { return false; }
@@ -61,6 +62,7 @@ public:
     virtual bool HasNoPrivateMessage() const { return true; }
     virtual void OpenPrivateMessage(const std::string& name) {}
     virtual void RefreshUserRow(const pUser& user) {}
+    virtual void ShowUserInfo(const pUser& user) {}
 
     // The file pane: the selected row (-1: none) and the number of rows.
     virtual int GetSelectedFileRow() const { return -1; }

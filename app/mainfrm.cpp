@@ -23,6 +23,7 @@
 #include "app/cktcapturedlg.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
+#include "app/cktuserdialogs.h"
 #include "app/ckttogglesdlg.h"
 #include "app/ktapp.h"
 #include "app/ktcfiletypedlg.h"
@@ -667,7 +668,7 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kClearChat: OnClearChat(); return true;
     case kPrivileges: OnPrivileges(); return true;
     case kAccessMode: OnAccessMode(); return true;
-    case kUserInfo: return true;
+    case kUserInfo: OnUserInfo(); return true;
     case kUserColor: OnUserColor(); return true;
     case kPrivateMessage: {
         const std::string name = doc_.GetSelectedName();
@@ -912,7 +913,38 @@ void CMainFrame::OnMailTo() {
 }
 
 void CMainFrame::OnUserColor() {
-    doc_.RefreshUserRow(*doc_.GetClient()->GetOwnUser());
+    pClient& client = *doc_.GetClient();
+    const std::string name = doc_.GetSelectedName();
+    const pChannel* channel = client.GetCurrentChannel();
+    pUser* member = channel ? channel->FindUser(name) : nullptr;
+    const bool own = name == client.GetNick();
+    if (!member && !own) return;
+    const gColor start = member ? member->GetPointer().GetColor() : client.GetColor();
+    CKTColor dialog(start.GetColorRef(), 0, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const gColor chosen(uint32_t(dialog.GetColor()));
+    // The own row may also be a member's: the client's colour is what the
+    // pointer packets carry, so it follows either way.
+    if (own) client.SetColor(chosen);
+    if (member) {
+        member->SetColor(chosen);
+        doc_.RefreshUserRow(*member);
+    } else {
+        doc_.RefreshUserRow(*client.GetOwnUser());
+    }
+    doc_.RepaintChat();
+    doc_.RepaintBoard();
+}
+
+void CMainFrame::OnUserInfo() {
+    const pClient& client = *doc_.GetClient();
+    const pChannel* channel = client.GetCurrentChannel();
+    if (!channel) return;
+    if (const pUser* member = channel->FindUser(doc_.GetSelectedName())) {
+        doc_.ShowUserInfo(*member);
+        return;
+    }
+    doc_.ShowUserInfo(*client.GetOwnUser());
 }
 
 void CMainFrame::OnReceiveFile() {

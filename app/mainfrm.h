@@ -142,6 +142,7 @@ private:
     void OnRecording(int id);
     void OnToggles();
     void OnUserColor();
+    void OnUserInfo();
 
     CKTApp* app_;
     KTCFrameDocument& doc_;

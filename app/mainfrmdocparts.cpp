@@ -153,6 +153,12 @@ public:
     void RefreshUserRow(const pUser& user) override {
         if (users_) users_->UpdateUserRow(user);
     }
+    void ShowUserInfo(const pUser& user) override {
+        if (users_) users_->ShowUserInfo(user, std::string());
+    }
+    void RepaintChat() override {
+        if (chat_) chat_->RepaintNow();
+    }
 #endif
 
 #ifdef KT_HAS_FILES

@@ -279,6 +279,8 @@ class pClient : public pConnection, public gClientLink {
     void SendPointer(int x, int y) override;
     std::string GetNick() const override { return ownAttrs.GetNick(); }
     gColor GetColor() const override { return ownColor; }
+    // The own pointer's colour; the next pointer packet carries it.
+    void SetColor(const gColor& color) { ownColor = color; }
     // The board's rectangles leave right and bottom out; the cleared RECT
     // names its far corner, so it is one past them.
     int SendClearRect(const QRect& rect) override;

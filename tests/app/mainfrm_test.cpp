@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +97,10 @@ public:
     std::string GetSelectedName() const override { return selected; }
     bool HasSelectedUserRow() const override { return rowSelected; }
     void InputCommand(int id) override { calls.push_back("Input " + std::to_string(id)); }
+    void RefreshUserRow(const pUser& user) override { calls.push_back("Row " + user.GetNick()); }
+    void ShowUserInfo(const pUser& user) override { calls.push_back("Info " + user.GetNick()); }
+    void RepaintChat() override { calls.push_back("RepaintChat"); }
+    void RepaintBoard() override { calls.push_back("RepaintBoard"); }
 };
 
 class FrameTest : public testing::Test {
@@ -492,4 +497,79 @@ TEST_F(FrameTest, ClearingWhileNotJoinedStaysLocal) {
     EXPECT_TRUE(frame->OnCommand(kClearBoard));
     EXPECT_TRUE(doc.GetCurrentImage()->IsModified());
     EXPECT_EQ(doc.client.GetSendQueue().GetCount(), 0);
+}
+
+TEST_F(FrameTest, InformationShowsTheMemberOrTheOwnRecord) {
+    Make();
+    doc.rowSelected = true;
+    doc.selected = "ann";
+    frame->OnCommand(kUserInfo);
+    EXPECT_TRUE(doc.calls.empty()) << "nothing without a channel";
+    Prepare(doc.client, kJoined);
+    doc.client.GetCurrentChannel()->AddUser(std::make_unique<pUser>("ann", "", "", false, false));
+    struct Case {
+        const char* selected;
+        const char* shown;
+    } cases[] = {{"ann", "Info ann"}, {"joe", "Info joe"}, {"nobody", "Info joe"}};
+    for (const Case& c : cases) {
+        doc.calls.clear();
+        doc.selected = c.selected;
+        EXPECT_TRUE(frame->OnCommand(kUserInfo));
+        EXPECT_EQ(doc.calls, std::vector<std::string>{c.shown}) << c.selected;
+    }
+}
+
+namespace {
+// Picks a colour in the next colour chooser; an invalid colour cancels.
+void ChooseInNextColorDialog(QColor color, QColor* shownFirst) {
+    QTimer::singleShot(0, [color, shownFirst] {
+        auto* dialog = dynamic_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        *shownFirst = dialog->currentColor();
+        if (!color.isValid()) return dialog->reject();
+        dialog->setCurrentColor(color);
+        dialog->accept();
+    });
+}
+}  // namespace
+
+TEST_F(FrameTest, ChosenColourGoesToTheMemberOrTheOwnPointer) {
+    Prepare(doc.client, kJoined);
+    pUser* ann = doc.client.GetCurrentChannel()->AddUser(std::make_unique<pUser>("ann", "", "", false, false));
+    ann->SetColor(gColor(10, 20, 30));
+    doc.client.SetColor(gColor(200, 100, 50));
+    Make();
+    doc.rowSelected = true;
+    QColor shown;
+
+    doc.selected = "ann";
+    ChooseInNextColorDialog(QColor(1, 2, 3), &shown);
+    EXPECT_TRUE(frame->OnCommand(kUserColor));
+    EXPECT_EQ(shown, QColor(10, 20, 30)) << "the chooser starts with the member's colour";
+    EXPECT_EQ(ann->GetPointer().GetColor().GetColorRef(), gColor(1, 2, 3).GetColorRef());
+    EXPECT_EQ(doc.client.GetColor().GetColorRef(), gColor(200, 100, 50).GetColorRef()) << "the own colour stays";
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"Row ann", "RepaintChat", "RepaintBoard"}));
+
+    doc.calls.clear();
+    doc.selected = "joe";
+    ChooseInNextColorDialog(QColor(7, 8, 9), &shown);
+    frame->OnCommand(kUserColor);
+    EXPECT_EQ(shown, QColor(200, 100, 50)) << "the chooser starts with the own colour";
+    EXPECT_EQ(doc.client.GetColor().GetColorRef(), gColor(7, 8, 9).GetColorRef());
+    EXPECT_EQ(doc.client.GetOwnUser()->GetPointer().GetColor().GetColorRef(), gColor(7, 8, 9).GetColorRef());
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"Row joe", "RepaintChat", "RepaintBoard"}));
+
+    doc.calls.clear();
+    ChooseInNextColorDialog(QColor(), &shown);
+    frame->OnCommand(kUserColor);
+    EXPECT_EQ(doc.client.GetColor().GetColorRef(), gColor(7, 8, 9).GetColorRef()) << "Cancel changes nothing";
+    EXPECT_TRUE(doc.calls.empty());
+
+    doc.selected = "nobody";
+    shown = QColor();
+    ChooseInNextColorDialog(QColor(1, 1, 1), &shown);
+    frame->OnCommand(kUserColor);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown.isValid()) << "no chooser for a name that is neither a member nor the own";
+    EXPECT_TRUE(doc.calls.empty());
 }

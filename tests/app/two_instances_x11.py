@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Two windows of the program in one channel of the local server, under a
 real X server: what the user does in one (draw a line, type a chat line,
-clear the board) shows in the other. Screenshots of both windows stay in
-the output folder. Every wait is bounded.
+clear the board, send a file) shows in the other. Screenshots of both
+windows stay in the output folder. Every wait is bounded.
 
 usage: two_instances_x11.py PROGRAM SERVER OUTDIR
 """
@@ -125,7 +125,36 @@ try:
     answer_questions()
     wait_for("the cleared board at bob's",
              lambda: dark_pixels(grab(b, "bob-cleared"), 80, y - 3, 340, y + 4) < 20, 15)
-    print("two instances: line, chat and clear shown in both")
+
+    # Alice sends a file through the Files menu's Send dialog; bob's file
+    # list opens below the chat with the file's row.
+    sample = os.path.join(work, "notes.txt")
+    with open(sample, "w") as f:
+        f.write("minutes of the meeting\n" * 50)
+    before = dark_pixels(grab(b, "bob-before-file"), 6, 515, 400, 540)
+    run("xdotool", "windowactivate", "--sync", a)
+    run("xdotool", "mousemove", "--window", a, "485", "8", "click", "1")
+    time.sleep(1)
+    # Send is the menu's first item.
+    run("xdotool", "mousemove", "--window", a, "495", "34", "click", "1")
+    send = wait_for("the Send dialog", lambda: run("xdotool", "search", "--name", "^Send$").split("\n")[0], 10)
+
+    def press_send():
+        # The path goes into its field at the dialog's middle (typed again
+        # when a busy machine lost it); Send, enabled once it has come
+        # through, lies below at the left.
+        run("xdotool", "windowactivate", "--sync", send)
+        run("xdotool", "mousemove", "--window", send, "185", "51", "click", "1")
+        run("xdotool", "key", "--window", send, "ctrl+a")
+        run("xdotool", "type", "--window", send, sample)
+        time.sleep(1)
+        grab(send, "alice-send")
+        run("xdotool", "mousemove", "--window", send, "60", "77", "click", "1")
+        time.sleep(0.5)
+        return not run("xdotool", "search", "--name", "^Send$")
+    wait_for("the Send dialog to close", press_send, 15)
+    wait_for("the file at bob's", lambda: dark_pixels(grab(b, "bob-file"), 6, 515, 400, 540) > before + 40, 20)
+    print("two instances: line, chat, clear and a sent file shown in both")
 finally:
     for p in reversed(procs):
         p.terminate()
