@@ -270,7 +270,7 @@ void CMainFrame::CreateBars() {
 }
 
 void CMainFrame::CreateClient() {
-    auto slot = [this](QWidget*& pane, const char* name) {
+    auto slot = [](QWidget*& pane, const char* name) {
         if (!pane) {
             // An empty slot until the pane exists.
             pane = new QWidget;
