@@ -332,6 +332,18 @@ wgSize wgItemCombine::Measure(wgItemContext& ctx) {
 
 int wgItemCombine::Draw(wgPaintContext& ctx) {
     if (items_.empty() || !ctx.GetDC()) return 0;
+    return DrawFramed(ctx, [&](const wgRect& p) {
+        int x = p.left;
+        for (const auto& item : items_) {
+            x += item->Draw(ctx);
+            if (x >= p.right) break;
+            const wgRect next(x, p.top, p.right, p.bottom);
+            ctx.SetRect(&next);
+        }
+    });
+}
+
+int wgItemCombine::DrawFramed(wgPaintContext& ctx, const std::function<void(const wgRect&)>& cells) {
     const wgRect p = GetRect(ctx);
     const wgRect savedRect = ctx.GetRect();
     const int savedAlign = ctx.GetAlign();
@@ -340,13 +352,7 @@ int wgItemCombine::Draw(wgPaintContext& ctx) {
     if (savedAlign == TA_CENTER || savedAlign == TA_RIGHT) ctx.SetAlign(TA_LEFT);
     const bool frame = savedFlags & WGDF_FRAMESELECTION;
     if ((savedState & ODS_SELECTED) && frame) ctx.SetState(savedState & ~ODS_SELECTED);
-    int x = p.left;
-    for (const auto& item : items_) {
-        x += item->Draw(ctx);
-        if (x >= p.right) break;
-        const wgRect next(x, p.top, p.right, p.bottom);
-        ctx.SetRect(&next);
-    }
+    cells(p);
     if (frame)
         ctx.FrameRect(wgRect(p.left, p.top, p.right + 1, p.bottom),
                       (savedState & ODS_SELECTED) ? ctx.GetHighlightColor() : ctx.GetBkColor());

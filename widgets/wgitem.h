@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,12 @@ class wgItemCombine : public wgItem {
     virtual int GetItemCount() const { return int(items_.size()); }
     // Still owned by the composite; null out of range.
     virtual wgItem* GetItem(int index) const;
+
+protected:
+    // Draws the cells through `cells` (given the composite's rectangle)
+    // with the context left-aligned and the selection framed rather than
+    // filled, then frames and puts the context back; returns the width.
+    int DrawFramed(wgPaintContext& ctx, const std::function<void(const wgRect&)>& cells);
 
 private:
     std::vector<std::unique_ptr<wgItem>> items_;

@@ -148,43 +148,28 @@ wgSize KTCChatItem::Measure(wgItemContext& ctx) {
 
 int KTCChatItem::Draw(wgPaintContext& ctx) {
     if (GetItemCount() == 0 || !ctx.GetDC()) return 0;
-    const wgRect p = GetRect(ctx);
-    const wgRect savedRect = ctx.GetRect();
-    const int savedAlign = ctx.GetAlign();
-    const unsigned savedState = ctx.GetState();
-    const unsigned savedFlags = ctx.GetDrawFlags();
-    if (savedAlign == TA_CENTER || savedAlign == TA_RIGHT) ctx.SetAlign(TA_LEFT);
-    const bool frame = savedFlags & WGDF_FRAMESELECTION;
-    if ((savedState & ODS_SELECTED) && frame) ctx.SetState(savedState & ~ODS_SELECTED);
-
-    int indent = 0;
-    bool indentKnown = false;
-    const int lines = GetLineCount();
-    for (int line = 0; line < lines; ++line) {
-        int first = 0, count = 0;
-        const wgRect l = GetLineRect(line, p, first, count);
-        int x = l.left + indent;
-        wgRect r(x, l.top, l.right, l.bottom);
-        ctx.SetRect(&r);
-        for (int i = first; i < first + count; ++i) {
-            wgItem* cell = GetItem(i);
-            // A hidden author still takes its room, so one author's texts align.
-            const int w = (i == 0 && !IsAuthorShown()) ? cell->Measure(ctx).cx : cell->Draw(ctx);
-            if (!indentKnown) indent = w, indentKnown = true;
-            x += w;
-            if (x >= l.right) break;
-            r = wgRect(x, l.top, l.right, l.bottom);
+    return DrawFramed(ctx, [&](const wgRect& p) {
+        int indent = 0;
+        bool indentKnown = false;
+        const int lines = GetLineCount();
+        for (int line = 0; line < lines; ++line) {
+            int first = 0, count = 0;
+            const wgRect l = GetLineRect(line, p, first, count);
+            int x = l.left + indent;
+            wgRect r(x, l.top, l.right, l.bottom);
             ctx.SetRect(&r);
+            for (int i = first; i < first + count; ++i) {
+                wgItem* cell = GetItem(i);
+                // A hidden author still takes its room, so one author's texts align.
+                const int w = (i == 0 && !IsAuthorShown()) ? cell->Measure(ctx).cx : cell->Draw(ctx);
+                if (!indentKnown) indent = w, indentKnown = true;
+                x += w;
+                if (x >= l.right) break;
+                r = wgRect(x, l.top, l.right, l.bottom);
+                ctx.SetRect(&r);
+            }
         }
-    }
-    if (frame)
-        ctx.FrameRect(wgRect(p.left, p.top, p.right + 1, p.bottom),
-                      (savedState & ODS_SELECTED) ? ctx.GetHighlightColor() : ctx.GetBkColor());
-    ctx.SetDrawFlags(savedFlags);
-    ctx.SetState(savedState);
-    ctx.SetAlign(savedAlign);
-    ctx.SetRect(&savedRect);
-    return p.Width();
+    });
 }
 
 bool KTCChatItem::HitTest(wgItemContext& ctx, int x, int y, int& subIndex) {
