@@ -1,5 +1,6 @@
 #include "app/cktchannelsdlg.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -58,8 +60,12 @@ public:
         QStyleOptionViewItem plain = option;
         initStyleOption(&plain, index);
         const QStringList columns = plain.text.split(QLatin1Char('\t'));
+        // The style draws the row's panel and focus only; the base delegate
+        // would fill the text in again from the row.
         plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        plain.features &= ~QStyleOptionViewItem::HasDisplay;
+        QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                               : option.palette.text().color());

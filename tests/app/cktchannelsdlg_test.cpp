@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -394,6 +396,39 @@ TEST_F(ChannelsTest, ListsByKindInTheirOrderWithCountsAndAttributes) {
     EXPECT_EQ(d.GetList()->currentRow(), 1);
     EXPECT_TRUE(Button(d, IDOK)->isEnabled());
     EXPECT_EQ(Button(d, IDOK)->text(), "&Join");
+}
+
+// Each column is drawn once, at its stop: a long name pushes the others right,
+// and nothing of them may show in the gap before their stops.
+TEST_F(ChannelsTest, RowsDrawEachColumnOnceAtItsStop) {
+    pChannelDesc wide = ChannelNamed("averyveryveryverylongchannelname");
+    wide.Graph = 0;
+    server.channels.push_back(wide);
+    Enter("ab");
+    AnsweredChannelsDlg d(client.get(), false, 2);
+    Open(d);
+    d.GetList()->clearSelection();
+    d.GetList()->setCurrentRow(-1);
+    const QStringList rows = Rows(d.GetList());
+    const int lobby = static_cast<int>(rows.indexOf("lobby\t1 user\t[640x480]\t"));
+    ASSERT_GE(lobby, 0) << rows.join('|').toStdString();
+    QListWidget* list = d.GetList();
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->item(lobby));
+    const QFontMetrics metrics(list->font());
+    const int nameEnd = row.left() + 2 + metrics.horizontalAdvance("lobby") + 2;
+    const int stop0 = row.left() + d.GetTabStops()[0];
+    ASSERT_GT(stop0 - nameEnd, 40);
+    const QRgb background = image.pixel(stop0 - 1, row.top() + 1);
+    int ink = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = nameEnd; x < stop0; ++x) ink += image.pixel(x, y) != background;
+    EXPECT_EQ(ink, 0);
+    // And the count column is there, after its stop.
+    int counted = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = stop0; x < row.left() + d.GetTabStops()[1]; ++x) counted += image.pixel(x, y) != background;
+    EXPECT_GT(counted, 0);
 }
 
 TEST_F(ChannelsTest, OkWithoutSelectionDoesNothingAndPropertiesAreReadOnly) {
