@@ -398,7 +398,10 @@ void CMainFrame::SetAddressBox(QWidget* box) {
     addressBar_->addWidget(new QLabel(Text(10148), addressBar_));
     box->setToolTip(QStringLiteral("URL"));
     box->setStatusTip(QStringLiteral("Type URL here"));
-    addressBar_->addWidget(box);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The pane keeps the box hidden until a bar holds it, and a widget added
+    // hidden would leave its action hidden: the bar decides from here on.
+    addressBar_->addWidget(box)->setVisible(true);
     addressBar_->setVisible(paneMode_ == 1);
 }
 

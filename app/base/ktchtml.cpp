@@ -1,4 +1,5 @@
 #include "app/base/ktchtml.h"
+#include <cstdio>
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +41,9 @@ KTCHtml::KTCHtml(std::unique_ptr<plat::WebBrowser> browser, QWidget* parent)
     box->resize(200, 120);
     box->hide();
     box->lineEdit()->installEventFilter(this);
+    // The keyboard reaches the box, which hands keys to its field without
+    // the field's filters.
+    box->installEventFilter(this);
     connect(box->lineEdit(), &QLineEdit::textChanged, this, [this] { OnAddressTextChanged(); });
     connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { OnAddressSelected(index); });
     addressBox_ = box;
@@ -166,7 +170,8 @@ void KTCHtml::OnAddressEnter() {
 }
 
 bool KTCHtml::eventFilter(QObject* watched, QEvent* event) {
-    if (addressBox_ && watched == addressBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (addressBox_ && (watched == addressBox_->lineEdit() || watched == addressBox_.data()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OnAddressEnter();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,7 +313,12 @@ TEST_F(FrameTest, SwitchingPanesAndBlinking) {
     KTCFramePanes panes;
     panes.html = html;
     Make(panes);
+    // The pane hands over its address box hidden, as it keeps it until then.
+    auto* box = new QComboBox(html);
+    box->hide();
+    frame->SetAddressBox(box);
     frame->show();
+    EXPECT_FALSE(box->isVisible());
     // Activity on the shown pane does not blink.
     frame->MarkActivity(0, true);
     EXPECT_FALSE(frame->GetActivity(0));
@@ -332,6 +338,7 @@ TEST_F(FrameTest, SwitchingPanesAndBlinking) {
     EXPECT_FALSE(frame->IsHighlighted(1));
     EXPECT_EQ(frame->GetMiddleSplitter()->widget(0), html);
     EXPECT_TRUE(html->isVisible());
+    EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(frame->GetCanvasView()->isVisible());
     frame->UpdateCommandStates();
     EXPECT_TRUE(frame->GetAction(kCollaboration)->isChecked());
@@ -340,6 +347,7 @@ TEST_F(FrameTest, SwitchingPanesAndBlinking) {
     EXPECT_FALSE(frame->SwitchPane(2));
     EXPECT_TRUE(frame->SwitchPane(0));
     EXPECT_EQ(frame->GetMiddleSplitter()->widget(0), frame->GetCanvasView());
+    EXPECT_FALSE(box->isVisible());
 }
 
 TEST_F(FrameTest, WithoutACollaborationViewTheSwitchDoesNothing) {

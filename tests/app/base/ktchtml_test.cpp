@@ -131,6 +131,13 @@ TEST_F(HtmlTest, ChoosingFromTheListLoadsWithoutMovingAndEnterLoadsWithHistory) 
     Key(Qt::Key_Return);
     EXPECT_EQ(browser_->loads.back(), "http://three.invalid/");
     EXPECT_EQ(html_.GetHistory().front(), "http://three.invalid/");
+
+    // From the keyboard the key reaches the box, not its field.
+    Edit()->setText("http://four.invalid/");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    EXPECT_EQ(browser_->loads.back(), "http://four.invalid/");
+    EXPECT_EQ(html_.GetHistory().front(), "http://four.invalid/");
 }
 
 TEST_F(HtmlTest, TypingCompletesFromHistoryAndDeletingNeverDoes) {
