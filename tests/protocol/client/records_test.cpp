@@ -103,6 +103,16 @@ TEST_F(ChannelTest, JoiningFillsTheMemberListAndEachSideSeesTheOther) {
     ASSERT_TRUE(PumpUntil({alice.get(), bob.get(), carol.get()}, [&] { return bobSink.Count("OnUserLeft") == 1; }));
     EXPECT_THAT(Calls(bobSink), ElementsAre("OnUserJoined(carol)", "OnUserLeft(carol)", "OnRemotePointer(carol,-1,-1)"));
     EXPECT_EQ(bob->GetCurrentChannel()->FindUser("carol"), nullptr);
+
+    // A member who hangs up without leaving is gone from the others' lists.
+    RecordingSink daveSink;
+    auto dave = Join("dave", daveSink);
+    ASSERT_TRUE(dave);
+    ASSERT_TRUE(PumpBoth([&] { return bobSink.Count("OnUserJoined") == 2; }));
+    dave->Disconnect();
+    ASSERT_TRUE(PumpBoth([&] { return bobSink.Count("OnUserLeft") == 2; }));
+    EXPECT_EQ(bob->GetCurrentChannel()->FindUser("dave"), nullptr);
+    EXPECT_EQ(alice->GetCurrentChannel()->FindUser("dave"), nullptr);
 }
 
 TEST_F(ChannelTest, ModerationAndInfoNoticesReachTheRecordsAndTheSink) {

@@ -144,7 +144,17 @@ void LoopServer::Session::PauseReading(bool paused) {
     if (!paused) OnReadyRead();
 }
 
-void LoopServer::Session::OnDisconnected() { open_ = false; }
+void LoopServer::Session::OnDisconnected() {
+    // A member who hangs up leaves its channel, and the others hear of it.
+    const bool peerLeft = open_ && !channel_.empty();
+    open_ = false;
+    if (peerLeft) {
+        pLeavePacket notice(channel_.c_str());
+        notice.SetFrom(nick_);
+        server_.NotifyChannel(channel_, this, notice);
+        channel_.clear();
+    }
+}
 
 std::vector<LoopFrame> LoopServer::Session::ReceivedOf(int family, int type) const {
     std::vector<LoopFrame> out;
