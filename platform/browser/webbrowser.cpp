@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #ifdef KT_HAVE_WEBENGINE
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #endif
@@ -20,9 +22,70 @@ namespace plat {
 
 namespace {
 
+// Holds the engine's view; the view is made when the holder is first
+// shown, since starting the engine is most of a start-up's time.
+class EngineHost : public QWidget {
+public:
+    EngineHost(QWidget* parent, std::function<void()> onShown) : QWidget(parent), shown(std::move(onShown)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    std::function<void()> shown;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (shown) shown();
+    }
+};
+
 class EngineBrowser : public WebBrowser {
 public:
-    explicit EngineBrowser(QWidget* parent) : view_(new QWebEngineView(parent)) {
+    explicit EngineBrowser(QWidget* parent) : host_(new EngineHost(parent, [this] { View(); })) {}
+
+    // The view's signals call into this object, so the view goes first,
+    // wherever its parent is.
+    ~EngineBrowser() override {
+        delete view_.data();
+        if (host_) host_->shown = nullptr;
+    }
+
+    QWidget* GetWidget() const override { return host_; }
+    void Navigate(const std::string& address) override {
+        View()->load(QUrl::fromUserInput(QString::fromStdString(address)));
+    }
+    // Before the view exists it has no page, no history and no load: as a
+    // fresh view would answer.
+    std::string GetLocation() const override { return view_ ? view_->url().toString().toStdString() : std::string(); }
+    void GoBack() override {
+        if (view_) view_->back();
+    }
+    void GoForward() override {
+        if (view_) view_->forward();
+    }
+    void Refresh() override {
+        if (view_) view_->reload();
+    }
+    void Stop() override {
+        if (view_) view_->stop();
+    }
+    bool IsBusy() const override { return busy_; }
+    void Print() override {
+        if (printer_) return;  // one print at a time; the engine prints asynchronously
+        auto printer = std::make_unique<QPrinter>();
+        QPrintDialog dialog(printer.get(), host_);
+        if (dialog.exec() != QDialog::Accepted) return;
+        printer_ = std::move(printer);
+        View()->print(printer_.get());
+    }
+
+private:
+    QWebEngineView* View() {
+        if (view_ || !host_) return view_;
+        view_ = new QWebEngineView(host_);
+        host_->layout()->addWidget(view_);
+        if (host_->isVisible()) view_->show();
         QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
             busy_ = true;
             if (events_.progress) events_.progress(0, 100);
@@ -40,32 +103,10 @@ public:
             if (events_.statusText) events_.statusText(link.toStdString());
         });
         QObject::connect(view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); });
+        return view_;
     }
 
-    // The view's signals call into this object, so the view goes first,
-    // wherever its parent is.
-    ~EngineBrowser() override { delete view_.data(); }
-
-    QWidget* GetWidget() const override { return view_; }
-    void Navigate(const std::string& address) override {
-        view_->load(QUrl::fromUserInput(QString::fromStdString(address)));
-    }
-    std::string GetLocation() const override { return view_->url().toString().toStdString(); }
-    void GoBack() override { view_->back(); }
-    void GoForward() override { view_->forward(); }
-    void Refresh() override { view_->reload(); }
-    void Stop() override { view_->stop(); }
-    bool IsBusy() const override { return busy_; }
-    void Print() override {
-        if (printer_) return;  // one print at a time; the engine prints asynchronously
-        auto printer = std::make_unique<QPrinter>();
-        QPrintDialog dialog(printer.get(), view_);
-        if (dialog.exec() != QDialog::Accepted) return;
-        printer_ = std::move(printer);
-        view_->print(printer_.get());
-    }
-
-private:
+    QPointer<EngineHost> host_;
     QPointer<QWebEngineView> view_;
     bool busy_ = false;
     std::unique_ptr<QPrinter> printer_;
