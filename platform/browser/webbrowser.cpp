@@ -1,19 +1,18 @@
 #include "platform/browser/webbrowser.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #ifdef KT_HAVE_WEBENGINE
 #include <QCoreApplication>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QUrl>
+#include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 #endif
 
 namespace plat {
@@ -22,8 +21,23 @@ namespace plat {
 
 namespace {
 
-// Holds the engine's view; the view is made when the holder is first
-// shown, since starting the engine is most of a start-up's time.
+using CreateEngine = WebBrowser* (*)(QWidget*);
+
+// The engine's module, loaded once and kept: the engine cannot be unloaded.
+CreateEngine EngineFactory() {
+    static const CreateEngine factory = [] {
+        void* module = ::dlopen(KT_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            std::fprintf(stderr, "kestrova: the web browser cannot be loaded: %s\n", ::dlerror());
+            return CreateEngine(nullptr);
+        }
+        return reinterpret_cast<CreateEngine>(::dlsym(module, "KtCreateEngineBrowser"));
+    }();
+    return factory;
+}
+
+// Holds the engine's view; the engine is loaded and its view made when the
+// holder is first shown, since that is most of a start-up's time.
 class EngineHost : public QWidget {
 public:
     EngineHost(QWidget* parent, std::function<void()> onShown) : QWidget(parent), shown(std::move(onShown)) {
@@ -40,81 +54,70 @@ protected:
     }
 };
 
-class EngineBrowser : public WebBrowser {
+// The browser until its engine is needed; then the engine's, with its
+// events passed on.
+class DeferredBrowser : public WebBrowser {
 public:
-    explicit EngineBrowser(QWidget* parent) : host_(new EngineHost(parent, [this] { View(); })) {}
+    explicit DeferredBrowser(QWidget* parent) : host_(new EngineHost(parent, [this] { Engine(); })) {}
 
-    // The view's signals call into this object, so the view goes first,
-    // wherever its parent is.
-    ~EngineBrowser() override {
-        delete view_.data();
+    ~DeferredBrowser() override {
+        engine_.reset();
         if (host_) host_->shown = nullptr;
     }
 
     QWidget* GetWidget() const override { return host_; }
     void Navigate(const std::string& address) override {
-        View()->load(QUrl::fromUserInput(QString::fromStdString(address)));
+        if (WebBrowser* engine = Engine()) engine->Navigate(address);
     }
-    // Before the view exists it has no page, no history and no load: as a
-    // fresh view would answer.
-    std::string GetLocation() const override { return view_ ? view_->url().toString().toStdString() : std::string(); }
+    // Before the engine exists there is no page, no history and no load:
+    // what a fresh engine answers.
+    std::string GetLocation() const override { return engine_ ? engine_->GetLocation() : std::string(); }
     void GoBack() override {
-        if (view_) view_->back();
+        if (engine_) engine_->GoBack();
     }
     void GoForward() override {
-        if (view_) view_->forward();
+        if (engine_) engine_->GoForward();
     }
     void Refresh() override {
-        if (view_) view_->reload();
+        if (engine_) engine_->Refresh();
     }
     void Stop() override {
-        if (view_) view_->stop();
+        if (engine_) engine_->Stop();
     }
-    bool IsBusy() const override { return busy_; }
+    bool IsBusy() const override { return engine_ && engine_->IsBusy(); }
     void Print() override {
-        if (printer_) return;  // one print at a time; the engine prints asynchronously
-        auto printer = std::make_unique<QPrinter>();
-        QPrintDialog dialog(printer.get(), host_);
-        if (dialog.exec() != QDialog::Accepted) return;
-        printer_ = std::move(printer);
-        View()->print(printer_.get());
+        if (WebBrowser* engine = Engine()) engine->Print();
     }
 
 private:
-    QWebEngineView* View() {
-        if (view_ || !host_) return view_;
-        view_ = new QWebEngineView(host_);
-        host_->layout()->addWidget(view_);
-        if (host_->isVisible()) view_->show();
-        QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
-            busy_ = true;
-            if (events_.progress) events_.progress(0, 100);
-        });
-        QObject::connect(view_, &QWebEngineView::loadProgress, view_, [this](int percent) {
-            if (events_.progress) events_.progress(percent, 100);
-        });
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) {
-            busy_ = false;
-            if (events_.progress) events_.progress(-1, 100);
-            if (events_.documentComplete) events_.documentComplete(GetLocation());
-        });
-        // The engine's nearest to a status text: the address under the mouse.
-        QObject::connect(view_->page(), &QWebEnginePage::linkHovered, view_, [this](const QString& link) {
-            if (events_.statusText) events_.statusText(link.toStdString());
-        });
-        QObject::connect(view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); });
-        return view_;
+    WebBrowser* Engine() {
+        if (engine_ || !host_) return engine_.get();
+        const CreateEngine create = EngineFactory();
+        if (!create) return nullptr;
+        engine_.reset(create(host_));
+        Events relay;
+        relay.documentComplete = [this](const std::string& address) {
+            if (events_.documentComplete) events_.documentComplete(address);
+        };
+        relay.statusText = [this](const std::string& text) {
+            if (events_.statusText) events_.statusText(text);
+        };
+        relay.progress = [this](int progress, int maximum) {
+            if (events_.progress) events_.progress(progress, maximum);
+        };
+        engine_->SetEvents(std::move(relay));
+        host_->layout()->addWidget(engine_->GetWidget());
+        if (host_->isVisible()) engine_->GetWidget()->show();
+        return engine_.get();
     }
 
     QPointer<EngineHost> host_;
-    QPointer<QWebEngineView> view_;
-    bool busy_ = false;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<WebBrowser> engine_;
 };
 
 }  // namespace
 
-bool HasWebBrowser() { return true; }
+bool HasWebBrowser() { return ::access(KT_ENGINE_MODULE, R_OK) == 0; }
 
 std::string PrepareWebBrowser() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -123,7 +126,10 @@ std::string PrepareWebBrowser() {
     return "The web browser's sandbox cannot run as root; it is off.";
 }
 
-std::unique_ptr<WebBrowser> CreateWebBrowser(QWidget* parent) { return std::make_unique<EngineBrowser>(parent); }
+std::unique_ptr<WebBrowser> CreateWebBrowser(QWidget* parent) {
+    if (!HasWebBrowser()) return nullptr;
+    return std::make_unique<DeferredBrowser>(parent);
+}
 
 #else
 
