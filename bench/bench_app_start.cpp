@@ -132,12 +132,7 @@ std::string JoinLink(uint16_t port) {
 // with when `big` is set.
 void PrepareServer(LoopServer& server, const bool* big) {
     server.keepReceived = false;
-    pChannelDesc open;
-    open.Name = kChannel;
-    open.Txt = open.Graph = open.Cursors = 1;
-    open.Width = 1024;
-    open.Height = 768;
-    server.channels.push_back(open);
+    server.channels.push_back(LoopServer::OpenChannel(kChannel));
     server.script = [big](LoopServer::Session& session, const LoopFrame& frame) {
         if (!*big || frame.Family() != FAMILY_CONTROL || frame.Type() != JOIN) return false;
         session.SetChannel(kChannel);
@@ -162,16 +157,24 @@ void PrepareServer(LoopServer& server, const bool* big) {
     };
 }
 
+// One zero-time timer turn of the event loop.
+void OneTurn() {
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    RunLoopUntil([&] { return fired; });
+}
+
+// The bare window, shown, to one turn of the loop.
+void BareWindowToIdle() {
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Kestrova"));
+    window.showMaximized();
+    OneTurn();
+}
+
 void BM_BareMainWindow(benchmark::State& state) {
     Qt();
-    for (auto _ : state) {
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Kestrova"));
-        window.showMaximized();
-        bool fired = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        RunLoopUntil([&] { return fired; });
-    }
+    for (auto _ : state) BareWindowToIdle();
     state.counters["rss_KiB"] = ResidentKiB();
 }
 BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMicrosecond);
@@ -259,12 +262,7 @@ int ChildMain(int argc, char** argv) {
     int qtArgc = 1;
     if (mode == "bare") {
         QApplication qtApp(qtArgc, argv);
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Kestrova"));
-        window.showMaximized();
-        bool fired = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        RunLoopUntil([&] { return fired; });
+        BareWindowToIdle();
         finish(true, MonotonicNs());
     }
     // As `main`: the browser's settings, the Qt application, then ours.
@@ -289,9 +287,7 @@ int ChildMain(int argc, char** argv) {
     auto listed = [&] { return users->GetList()->GetCount() >= kMembers && files->GetRowCount() >= kFiles; };
     RunLoopUntil([&] { return listed() || clock.elapsed() > 10000; });
     // One turn more, so what the lists changed is painted.
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    RunLoopUntil([&] { return fired; });
+    OneTurn();
     finish(listed(), MonotonicNs());
     return 1;
 }
