@@ -1,9 +1,7 @@
 #include "platform/browser/webbrowser.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -13,6 +11,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "platform/loadmodule.h"
 #endif
 
 namespace plat {
@@ -23,16 +23,9 @@ namespace {
 
 using CreateEngine = WebBrowser* (*)(QWidget*);
 
-// The engine's module, loaded once and kept: the engine cannot be unloaded.
 CreateEngine EngineFactory() {
-    static const CreateEngine factory = [] {
-        void* module = ::dlopen(KT_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            std::fprintf(stderr, "kestrova: the web browser cannot be loaded: %s\n", ::dlerror());
-            return CreateEngine(nullptr);
-        }
-        return reinterpret_cast<CreateEngine>(::dlsym(module, "KtCreateEngineBrowser"));
-    }();
+    static const auto factory =
+        reinterpret_cast<CreateEngine>(LoadModuleSymbol(KT_ENGINE_MODULE, "KtCreateEngineBrowser", "the web browser"));
     return factory;
 }
 
