@@ -378,8 +378,10 @@ void CKTFiles::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (width() <= 0 || height() <= 0) return;
     grid_->MoveGrid(4, 4, width() - 8, height() - 8);
-    if (grid_->GetHeader()) grid_->GetHeader()->repaint();
-    grid_->repaint();
+    // Painted with the rest of the window: painting here would paint the
+    // grid once more for every step of a layout.
+    if (grid_->GetHeader()) grid_->GetHeader()->update();
+    grid_->update();
 }
 
 void CKTFiles::Post(int id) {

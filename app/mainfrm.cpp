@@ -156,7 +156,6 @@ void CMainFrame::CreateActions() {
         action->setText(text.isEmpty() ? Q(CommandTip(info.id)) : text);
         action->setStatusTip(Q(CommandPrompt(info.id)));
         action->setToolTip(Q(CommandTip(info.id)));
-        action->setIcon(CommandIcon(style(), info.id));
         action->setIconVisibleInMenu(false);
         connect(action, &QAction::triggered, this, [this, id = info.id] { OnCommand(id); });
         actions_[info.id] = action;
@@ -265,6 +264,9 @@ void CMainFrame::CreateBars() {
     browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
     recordBar_->hide();
     DisplayBrowserBars(false);
+    // The style's icon lookups are a good part of a start: a bar gets its
+    // icons just before it is first shown.
+    for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) SetBarIcons(bar);
     status_ = new KTCStatusBar(this);
     setStatusBar(status_);
 }
@@ -388,6 +390,7 @@ void CMainFrame::ShowPalette() {
 }
 
 void CMainFrame::DisplayBrowserBars(bool show) {
+    if (show) SetBarIcons(browserBar_);
     browserBar_->setVisible(show);
     if (addressBar_) addressBar_->setVisible(show);
 }
@@ -504,7 +507,15 @@ void CMainFrame::OpenUrl(const std::string& address) {
 
 void CMainFrame::MailTo(const std::string& address) { OpenUrl("mailto:" + address); }
 
-void CMainFrame::ShowRecorderBar(bool show) { recordBar_->setVisible(show); }
+void CMainFrame::ShowRecorderBar(bool show) {
+    if (show) SetBarIcons(recordBar_);
+    recordBar_->setVisible(show);
+}
+
+void CMainFrame::SetBarIcons(QToolBar* bar) {
+    for (QAction* action : bar->actions())
+        if (action->icon().isNull() && action->data().isValid()) action->setIcon(CommandIcon(style(), action->data().toInt()));
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (app_) app_->SaveSettings();

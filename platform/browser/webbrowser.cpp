@@ -3,15 +3,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #ifdef KT_HAVE_WEBENGINE
 #include <QCoreApplication>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/loadmodule.h"
 #endif
 
 namespace plat {
@@ -20,60 +21,96 @@ namespace plat {
 
 namespace {
 
-class EngineBrowser : public WebBrowser {
+using CreateEngine = WebBrowser* (*)(QWidget*);
+
+CreateEngine EngineFactory() {
+    static const auto factory =
+        reinterpret_cast<CreateEngine>(LoadModuleSymbol(KT_ENGINE_MODULE, "KtCreateEngineBrowser", "the web browser"));
+    return factory;
+}
+
+// Holds the engine's view; the engine is loaded and its view made when the
+// holder is first shown, since that is most of a start-up's time.
+class EngineHost : public QWidget {
 public:
-    explicit EngineBrowser(QWidget* parent) : view_(new QWebEngineView(parent)) {
-        QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
-            busy_ = true;
-            if (events_.progress) events_.progress(0, 100);
-        });
-        QObject::connect(view_, &QWebEngineView::loadProgress, view_, [this](int percent) {
-            if (events_.progress) events_.progress(percent, 100);
-        });
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) {
-            busy_ = false;
-            if (events_.progress) events_.progress(-1, 100);
-            if (events_.documentComplete) events_.documentComplete(GetLocation());
-        });
-        // The engine's nearest to a status text: the address under the mouse.
-        QObject::connect(view_->page(), &QWebEnginePage::linkHovered, view_, [this](const QString& link) {
-            if (events_.statusText) events_.statusText(link.toStdString());
-        });
-        QObject::connect(view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); });
+    EngineHost(QWidget* parent, std::function<void()> onShown) : QWidget(parent), shown(std::move(onShown)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
     }
 
-    // The view's signals call into this object, so the view goes first,
-    // wherever its parent is.
-    ~EngineBrowser() override { delete view_.data(); }
+    std::function<void()> shown;
 
-    QWidget* GetWidget() const override { return view_; }
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (shown) shown();
+    }
+};
+
+// The browser until its engine is needed; then the engine's, with its
+// events passed on.
+class DeferredBrowser : public WebBrowser {
+public:
+    explicit DeferredBrowser(QWidget* parent) : host_(new EngineHost(parent, [this] { Engine(); })) {}
+
+    ~DeferredBrowser() override {
+        engine_.reset();
+        if (host_) host_->shown = nullptr;
+    }
+
+    QWidget* GetWidget() const override { return host_; }
     void Navigate(const std::string& address) override {
-        view_->load(QUrl::fromUserInput(QString::fromStdString(address)));
+        if (WebBrowser* engine = Engine()) engine->Navigate(address);
     }
-    std::string GetLocation() const override { return view_->url().toString().toStdString(); }
-    void GoBack() override { view_->back(); }
-    void GoForward() override { view_->forward(); }
-    void Refresh() override { view_->reload(); }
-    void Stop() override { view_->stop(); }
-    bool IsBusy() const override { return busy_; }
+    // Before the engine exists there is no page, no history and no load:
+    // what a fresh engine answers.
+    std::string GetLocation() const override { return engine_ ? engine_->GetLocation() : std::string(); }
+    void GoBack() override {
+        if (engine_) engine_->GoBack();
+    }
+    void GoForward() override {
+        if (engine_) engine_->GoForward();
+    }
+    void Refresh() override {
+        if (engine_) engine_->Refresh();
+    }
+    void Stop() override {
+        if (engine_) engine_->Stop();
+    }
+    bool IsBusy() const override { return engine_ && engine_->IsBusy(); }
     void Print() override {
-        if (printer_) return;  // one print at a time; the engine prints asynchronously
-        auto printer = std::make_unique<QPrinter>();
-        QPrintDialog dialog(printer.get(), view_);
-        if (dialog.exec() != QDialog::Accepted) return;
-        printer_ = std::move(printer);
-        view_->print(printer_.get());
+        if (WebBrowser* engine = Engine()) engine->Print();
     }
 
 private:
-    QPointer<QWebEngineView> view_;
-    bool busy_ = false;
-    std::unique_ptr<QPrinter> printer_;
+    WebBrowser* Engine() {
+        if (engine_ || !host_) return engine_.get();
+        const CreateEngine create = EngineFactory();
+        if (!create) return nullptr;
+        engine_.reset(create(host_));
+        Events relay;
+        relay.documentComplete = [this](const std::string& address) {
+            if (events_.documentComplete) events_.documentComplete(address);
+        };
+        relay.statusText = [this](const std::string& text) {
+            if (events_.statusText) events_.statusText(text);
+        };
+        relay.progress = [this](int progress, int maximum) {
+            if (events_.progress) events_.progress(progress, maximum);
+        };
+        engine_->SetEvents(std::move(relay));
+        host_->layout()->addWidget(engine_->GetWidget());
+        if (host_->isVisible()) engine_->GetWidget()->show();
+        return engine_.get();
+    }
+
+    QPointer<EngineHost> host_;
+    std::unique_ptr<WebBrowser> engine_;
 };
 
 }  // namespace
 
-bool HasWebBrowser() { return true; }
+bool HasWebBrowser() { return ::access(KT_ENGINE_MODULE, R_OK) == 0; }
 
 std::string PrepareWebBrowser() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -82,7 +119,10 @@ std::string PrepareWebBrowser() {
     return "The web browser's sandbox cannot run as root; it is off.";
 }
 
-std::unique_ptr<WebBrowser> CreateWebBrowser(QWidget* parent) { return std::make_unique<EngineBrowser>(parent); }
+std::unique_ptr<WebBrowser> CreateWebBrowser(QWidget* parent) {
+    if (!HasWebBrowser()) return nullptr;
+    return std::make_unique<DeferredBrowser>(parent);
+}
 
 #else
 

@@ -1,6 +1,7 @@
 // The embedded web browser of the collaboration pane: navigate, the
 // history steps, reload, stop, print, the location and the three events
-// the pane needs. Built on Qt WebEngine when the build has it; without it
+// the pane needs. Built on Qt WebEngine when the build has it, as a module
+// loaded when a pane is first shown or loads a page; without it
 // CreateWebBrowser gives null and addresses go to the desktop's browser.
 #pragma once
 

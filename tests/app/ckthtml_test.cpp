@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,44 @@ TEST_F(X11Browser, StopEndsALoadInProgress) {
     bobPane_->OnCommand(KTCHtml::ID_BROWSER_STOP);
     EXPECT_TRUE(Pump([&] { return !bobPane_->GetBrowser().IsBusy(); }));
     EXPECT_FALSE(bobPane_->IsCommandEnabled(KTCHtml::ID_BROWSER_STOP));
+}
+
+// The engine is made only once its pane is shown or loads a page, so a
+// start-up without the collaboration pane does not pay for it; until then
+// the browser answers as a fresh engine does.
+TEST_F(X11Browser, TheEngineStartsOnlyWhenShownOrLoading) {
+    auto engines = [](const QWidget& pane) {
+        int n = 0;
+        for (const QWidget* w : pane.findChildren<QWidget*>())
+            if (!std::strcmp(w->metaObject()->className(), "QWebEngineView")) ++n;
+        return n;
+    };
+    EXPECT_EQ(engines(*alicePane_), 1);
+    std::unique_ptr<CKTHtml> shown = CKTHtml::Create(nullptr, nullptr);
+    std::unique_ptr<CKTHtml> loading = CKTHtml::Create(nullptr, nullptr);
+    ASSERT_TRUE(shown && loading);
+    for (CKTHtml* pane : {shown.get(), loading.get()}) {
+        plat::WebBrowser& browser = pane->GetBrowser();
+        browser.GoBack();
+        browser.GoForward();
+        browser.Refresh();
+        browser.Stop();
+        EXPECT_EQ(browser.GetLocation(), "");
+        EXPECT_FALSE(browser.IsBusy());
+        EXPECT_EQ(engines(*pane), 0);
+    }
+    shown->resize(320, 240);
+    shown->show();
+    EXPECT_EQ(engines(*shown), 1);
+    EXPECT_EQ(shown->GetBrowser().GetLocation(), "");
+
+    const std::string page = pages_.Url("/hidden");
+    const int before = pages_.requests;
+    loading->GetBrowser().Navigate(page);
+    EXPECT_EQ(engines(*loading), 1);
+    EXPECT_TRUE(Pump([&] { return pages_.requests > before && !loading->GetBrowser().IsBusy(); }));
+    EXPECT_EQ(loading->GetBrowser().GetLocation(), page);
+    EXPECT_FALSE(loading->isVisible());
 }
 
 }  // namespace

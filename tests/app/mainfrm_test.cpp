@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 #include <string>
@@ -348,6 +349,30 @@ TEST_F(FrameTest, SwitchingPanesAndBlinking) {
     EXPECT_TRUE(frame->SwitchPane(0));
     EXPECT_EQ(frame->GetMiddleSplitter()->widget(0), frame->GetCanvasView());
     EXPECT_FALSE(box->isVisible());
+}
+
+// Bars get their icons only when first shown; none may show without them.
+TEST_F(FrameTest, EveryShownBarHasItsIcons) {
+    KTCFramePanes panes;
+    panes.html = new QWidget;
+    Make(panes);
+    frame->show();
+    auto missing = [&] {
+        std::vector<std::string> names;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+            if (!bar->isVisible()) continue;
+            for (QAction* action : bar->actions())
+                if (action->data().isValid() && action->icon().isNull())
+                    names.push_back(bar->objectName().toStdString() + " " + std::to_string(action->data().toInt()));
+        }
+        return names;
+    };
+    EXPECT_EQ(missing(), std::vector<std::string>{});
+    frame->ShowRecorderBar(true);
+    ASSERT_TRUE(frame->SwitchPane(1));
+    EXPECT_FALSE(frame->GetAction(kBack)->icon().isNull());
+    EXPECT_FALSE(frame->GetAction(kRecord)->icon().isNull());
+    EXPECT_EQ(missing(), std::vector<std::string>{});
 }
 
 TEST_F(FrameTest, WithoutACollaborationViewTheSwitchDoesNothing) {

@@ -323,6 +323,15 @@ void LoopServer::HandleControl(Session& session, const LoopFrame& frame) {
     }
 }
 
+pChannelDesc LoopServer::OpenChannel(const std::string& name) {
+    pChannelDesc open;
+    open.Name = name;
+    open.Txt = open.Graph = open.Cursors = 1;
+    open.Width = 1024;
+    open.Height = 768;
+    return open;
+}
+
 pChannelDesc* LoopServer::FindChannel(const std::string& name) {
     for (pChannelDesc& c : channels)
         if (c.Name.EqualsNoCase(name.c_str())) return &c;

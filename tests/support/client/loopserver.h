@@ -173,6 +173,9 @@ public:
     // nothing), JOIN checks the access password, DCHANNEL the
     // administrator's.
     std::vector<pChannelDesc> channels;
+    // A channel anyone may join: text, drawing and pointers allowed, on a
+    // board of a common screen's size.
+    static pChannelDesc OpenChannel(const std::string& name);
     // Requests of these control types are answered with ERR and the reason.
     std::vector<std::pair<int, std::string>> refuse;
 

@@ -43,13 +43,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kt_localserver: port %ld is not free\n", port);
         return 1;
     }
-    pChannelDesc open;
-    open.Name = channel;
-    // Text, drawing and pointers allowed, on a board of a common screen's size.
-    open.Txt = open.Graph = open.Cursors = 1;
-    open.Width = 1024;
-    open.Height = 768;
-    server.channels.push_back(open);
+    server.channels.push_back(LoopServer::OpenChannel(channel));
     if (!portFile.empty()) {
         // Written whole under another name, so a reader never sees half of it.
         std::string partial = portFile + ".part";
