@@ -39,7 +39,7 @@ else
   if (exec 3<>"/dev/tcp/127.0.0.1/$want") 2>/dev/null; then
     want=0  # taken by something else: any free port
   fi
-  setsid "$server" --port "$want" --channel lobby --port-file "$state/port" \
+  setsid "$server" --port "$want" --channel lobby --port-file "$state/port" --recorder \
     >"$state/log" 2>&1 </dev/null &
   echo $! >"$state/pid"
   for _ in $(seq 50); do

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Two windows of the program in one channel of the local server, under a
 real X server: what the user does in one (draw a line, type a chat line,
-clear the board, send a file) shows in the other. Screenshots of both
-windows stay in the output folder. Every wait is bounded.
+clear the board, send a file, record a line as a macro and play it) shows
+in the other. Screenshots of both windows stay in the output folder. Every
+wait is bounded.
 
 usage: two_instances_x11.py PROGRAM SERVER OUTDIR
 """
@@ -67,22 +68,81 @@ def dark_pixels(image, x0, y0, x1, y1):
     return count
 
 
+def line_at(image, y):
+    """A drawn line across the board at y: dark along it, light just above
+    and below (a window's black remnant is dark all over)."""
+    return (dark_pixels(image, 80, y - 3, 340, y + 4) >= 200 and dark_pixels(image, 80, y - 14, 340, y - 7) < 20
+            and dark_pixels(image, 80, y + 8, 340, y + 15) < 20)
+
+
 def answer_questions():
-    """Yes to every open question (the boxes carry the program's name)."""
-    boxes = wait_for("a question", lambda: run("xdotool", "search", "--name", "^Kestrova$"), 10)
-    for box in boxes.split("\n"):
-        run("xdotool", "windowactivate", "--sync", box)
-        run("xdotool", "key", "--window", box, "Return")
+    """Yes to every open question (the boxes carry the program's name; the
+    search ignores case, and the program's own hidden windows are named in
+    lower case), each gone before this returns."""
+    def boxes():
+        found = run("xdotool", "search", "--name", "^Kestrova$").split()
+        return [w for w in found if run("xdotool", "getwindowname", w) == "Kestrova"]
+    for box in wait_for("a question", boxes, 10):
+        def press():
+            # Again while it stands: a busy machine may lose the key.
+            key(box, "Return")
+            time.sleep(0.5)
+            return box not in boxes()
+        wait_for("the question to close", press, 10)
 
 
 def key(win, *keys):
+    # Without a window manager, activating leaves the input focus where a
+    # closed dialog had it. The keys go through the server's keyboard: Qt
+    # may miss the modifiers of keys sent to a window.
     run("xdotool", "windowactivate", "--sync", win)
-    run("xdotool", "key", "--window", win, *keys)
+    run("xdotool", "windowfocus", "--sync", win)
+    run("xdotool", "key", *keys)
+
+
+def recording_buttons(image):
+    """The centres of Record, Play, Stop and Pause on the recording bar:
+    Record's red dot, then the dark icons to its right."""
+    w, h, rgb = image
+    for y in range(20, 56):
+        reds = [x for x in range(w) if rgb[3 * (y * w + x)] > 150 and max(rgb[3 * (y * w + x) + 1:3 * (y * w + x) + 3]) < 60]
+        if reds:
+            break
+    else:
+        raise SystemExit("no recording bar")
+    record, row = sum(reds) // len(reds), y
+    dark = [x for x in range(record + 8, min(w, record + 200))
+            if any(max(rgb[3 * (yy * w + x):3 * (yy * w + x) + 3]) < 90 for yy in range(row - 8, row + 9))]
+    icons, start = [], None
+    for i, x in enumerate(dark):
+        if start is None:
+            start = x
+        if i + 1 == len(dark) or dark[i + 1] - x > 8:
+            icons.append((start + x) // 2)
+            start = None
+    if len(icons) < 3:
+        raise SystemExit(f"recording bar icons not found: {icons}")
+    return record, icons[0], icons[1], row
+
+
+def name_record(title, name):
+    """Types the name into the record-name dialog of that caption and
+    presses OK (again when a busy machine lost the keys)."""
+    dialog = wait_for(f"the dialog {title!r}", lambda: run("xdotool", "search", "--name", f"^{title}$").split("\n")[0], 10)
+
+    def answer():
+        key(dialog, "ctrl+a")
+        run("xdotool", "type", name)
+        time.sleep(0.5)
+        key(dialog, "Return")
+        time.sleep(0.5)
+        return not run("xdotool", "search", "--name", f"^{title}$")
+    wait_for(f"the dialog {title!r} to close", answer, 15)
 
 
 try:
     port_file = os.path.join(work, "port")
-    procs.append(subprocess.Popen([SERVER, "--port", "0", "--channel", "lobby", "--port-file", port_file]))
+    procs.append(subprocess.Popen([SERVER, "--port", "0", "--channel", "lobby", "--port-file", port_file, "--recorder"]))
     port = wait_for("the server", lambda: os.path.exists(port_file) and open(port_file).read().strip())
     wins = {}
     for i, nick in enumerate(["alice", "bob"]):
@@ -90,7 +150,10 @@ try:
         procs.append(subprocess.Popen([PROGRAM, f"kest://{nick}@127.0.0.1:{port}/join=lobby"], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wins[nick] = window(nick)
-        run("xdotool", "windowmove", "--sync", wins[nick], str(i * 820), "0")
+        # Wide enough for every tool bar in one row, the recording bar's
+        # buttons included.
+        run("xdotool", "windowsize", "--sync", wins[nick], "1180", "600")
+        run("xdotool", "windowmove", "--sync", wins[nick], str(i * 1200), "0")
     a, b = wins["alice"], wins["bob"]
     time.sleep(2)
     grab(a, "alice-joined")
@@ -154,7 +217,42 @@ try:
         return not run("xdotool", "search", "--name", "^Send$")
     wait_for("the Send dialog to close", press_send, 15)
     wait_for("the file at bob's", lambda: dark_pixels(grab(b, "bob-file"), 6, 515, 400, 540) > before + 40, 20)
-    print("two instances: line, chat, clear and a sent file shown in both")
+
+    # Alice records a line through the recording bar (the local server's
+    # recorder member is in the channel). Bob's client keeps what she sends
+    # while recording instead of showing it, until she plays the record.
+    run("xdotool", "windowactivate", "--sync", a)
+    time.sleep(0.5)
+    record, play, stop, bar = recording_buttons(grab(a, "alice-recording-bar"))
+    run("xdotool", "mousemove", "--window", a, str(record), str(bar), "click", "1")
+    name_record("Start recording the session", "talk")
+    time.sleep(1)
+    y2 = 330
+    run("xdotool", "mousemove", "--window", a, "60", str(y2))
+    run("xdotool", "mousedown", "1")
+    for x in range(60, 361, 20):
+        run("xdotool", "mousemove", "--window", a, str(x), str(y2))
+        time.sleep(0.02)
+    run("xdotool", "mouseup", "1")
+    # The drawing leaves before the Stop line, which would overtake it.
+    time.sleep(1.5)
+    run("xdotool", "mousemove", "--window", a, str(stop), str(bar), "click", "1")
+    time.sleep(1.5)
+    wait_for("the recorded line on alice's board", lambda: line_at(grab(a, "alice-recorded"), y2), 10)
+    # Retried only while what a closed dialog left on the screen is redrawn.
+    wait_for("bob's board without the recorded line",
+             lambda: dark_pixels(grab(b, "bob-recorded"), 80, y2 - 14, 340, y2 + 15) < 20, 10)
+
+    # Alice clears her board, then plays the record: the line arrives at bob's.
+    run("xdotool", "mousemove", "--window", a, "400", "300", "click", "1")
+    key(a, "ctrl+b")
+    answer_questions()
+    answer_questions()
+    wait_for("alice's board cleared", lambda: dark_pixels(grab(a, "alice-cleared-again"), 80, y2 - 3, 340, y2 + 4) < 20, 15)
+    run("xdotool", "mousemove", "--window", a, str(play), str(bar), "click", "1")
+    name_record("Play the record", "talk")
+    wait_for("the played line at bob's", lambda: line_at(grab(b, "bob-played"), y2), 15)
+    print("two instances: line, chat, clear, a sent file and a played macro shown in both")
 finally:
     for p in reversed(procs):
         p.terminate()

@@ -1,5 +1,6 @@
 // Macro recordings: what a member sends between the server's start and end
 // marks is kept instead of shown, and replayed at an offset.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,70 @@ TEST_F(MacroTest, AMembersOpenRecordingGoesWhenTheMemberLeaves) {
     alice->LeaveChannel();
     ASSERT_TRUE(PumpBoth([&] { return bobSink.Count("OnUserLeft") == 1; }));
     EXPECT_EQ(bob->GetOpenMacroCount(), 0);
+}
+
+// The loopback server's recorder member marks alice's recordings at bob's
+// when she tells it to, as the main window's recording commands do.
+class RecorderTest : public MacroTest {
+protected:
+    void SetUp() override {
+        server.recorder = true;
+        MacroTest::SetUp();
+        alice->SetReceiveText(true);
+    }
+    // Queued by alice, and read by the server before this returns.
+    void Sent(const std::function<void()>& queue) {
+        const size_t before = SessionOf("alice").Received().size();
+        queue();
+        ASSERT_TRUE(PumpBoth([&] { return SessionOf("alice").Received().size() > before; }));
+    }
+    void Tell(const char* line) {
+        Sent([&] { alice->SendChat(line, "recorder"); });
+    }
+    void Draw(int x0, int y0, int x1, int y1) {
+        Sent([&] { alice->QueuePacket(std::make_unique<pLinePacket>(1, 1, 0, WirePoint(x0, y0), WirePoint(x1, y1))); });
+    }
+};
+
+TEST_F(RecorderTest, RecordStopAndPlayMarkTheSendersMacroAtTheOthers) {
+    ASSERT_NE(bob->GetCurrentChannel()->FindRecorder(), nullptr) << "the recorder is listed to every member";
+    ASSERT_NE(alice->GetCurrentChannel()->FindRecorder(), nullptr);
+    Tell("RECORD talk");
+    Draw(0, 0, 5, 5);
+    Tell("PAUSE");
+    Tell("CONTINUE");
+    Tell("STOP");
+    Sync();
+    EXPECT_TRUE(bobSink.prims.empty()) << "recorded, not shown";
+    EXPECT_EQ(bob->GetMacroCount(), 1);
+    EXPECT_EQ(bob->GetOpenMacroCount(), 0) << "PAUSE and CONTINUE leave the one recording as it is";
+
+    Tell("PLAY unknown");
+    Tell("PLAY talk");
+    Sync();
+    ASSERT_EQ(bobSink.prims.size(), 1u);
+    EXPECT_THAT(bobSink.prims[0], ElementsAre(QPoint(0, 0), QPoint(5, 5)));
+    Draw(7, 7, 8, 8);
+    Sync();
+    EXPECT_EQ(bobSink.prims.size(), 2u) << "after STOP alice's drawing shows at once";
+    EXPECT_EQ(bobSink.Count("OnPrivateText"), 0) << "lines to the recorder reach no member";
+    EXPECT_EQ(aliceSink.Count("OnRemotePrimitive"), 0);
+}
+
+TEST_F(RecorderTest, ASecondRecordEndsTheFirstAndOtherLinesPassThrough) {
+    Tell("RECORD one");
+    Draw(0, 0, 1, 1);
+    Tell("RECORD two");
+    Draw(2, 2, 3, 3);
+    Tell("STOP");
+    Tell("STOP");  // nothing open: nothing sent
+    Tell("hello");
+    Sent([&] { alice->SendChat("psst", "bob"); });
+    Sync();
+    EXPECT_EQ(bob->GetMacroCount(), 2);
+    EXPECT_EQ(bob->GetMacroAt(0)->GetMacroName(), "one");
+    EXPECT_EQ(bob->GetMacroAt(1)->GetMacroName(), "two");
+    EXPECT_EQ(bobSink.Count("OnPrivateText"), 1) << "a line to another member is relayed as before";
 }
 
 TEST(MacroRecording, TheBlockGrowsByItsStepAndRecordsReadBackInOrder) {

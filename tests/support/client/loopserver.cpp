@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,9 @@
 
 #include "foundation/bytecodec.h"
 #include "protocol/packets/pcontrol.h"
+#include "protocol/packets/pchat.h"
 #include "protocol/packets/plogin.h"
+#include "protocol/packets/pmacro.h"
 #include "protocol/packets/pmoderation.h"
 
 bool RunUntil(const std::function<bool()>& done, int ms) {
@@ -244,6 +247,8 @@ void LoopServer::HandleFrame(Session& session, const LoopFrame& frame) {
     switch (frame.Family()) {
     case FAMILY_CONTROL: HandleControl(session, frame); break;
     case FAMILY_CHAT:
+        if (!HandleRecorderLine(session, frame)) Relay(session, frame);
+        break;
     case FAMILY_DRAW:
     case FAMILY_MOVE:
     case FAMILY_URL:
@@ -368,6 +373,12 @@ void LoopServer::HandleChannelRequest(Session& session, const LoopFrame& frame, 
         std::vector<pUserAttrs> members;
         for (auto& s : sessions_)
             if (s->open_ && s->channel_ == session.channel_) members.push_back(s->user_);
+        if (recorder) {
+            pUserAttrs member;
+            member.SetNick(kRecorderNick);
+            member.SetClientTypeText(kRecorderNick);
+            members.push_back(std::move(member));
+        }
         std::vector<KTFileInfo> files;
         for (const auto& item : items_)
             if (item->complete && item->type == FILE_QUERY && item->channel == session.channel_)
@@ -378,6 +389,7 @@ void LoopServer::HandleChannelRequest(Session& session, const LoopFrame& frame, 
         break;
     }
     case LEAVE: {
+        recordings_.erase(session.id_);
         Reply(session, pAckPacket(seq));
         pLeavePacket notice(session.channel_.c_str());
         Notify(session, notice);
@@ -446,6 +458,41 @@ void LoopServer::RelayDirect(Session& from, const LoopFrame& frame) {
     if (out.empty()) return;
     for (auto& s : sessions_)
         if (s.get() != &from && s->open_ && s->nick_ == to) s->SendRaw(out);
+}
+
+bool LoopServer::HandleRecorderLine(Session& session, const LoopFrame& frame) {
+    if (!recorder || session.channel_.empty() || frame.Category() != DIRECT_PACKET) return false;
+    std::string to;
+    if (!frame.ReadNames(nullptr, &to, nullptr, nullptr) || strcasecmp(to.c_str(), kRecorderNick) != 0) return false;
+    const std::unique_ptr<pPacket> packet = CreateChatPacket(frame.bytes.data(), frame.bytes.size(), session.version_);
+    const auto* line = dynamic_cast<const pTextPacket*>(packet.get());
+    if (!line) return true;
+    const std::string& text = line->Text;
+    auto endRecording = [&] {
+        auto open = recordings_.find(session.id_);
+        if (open == recordings_.end()) return;
+        pMacroEndPacket end(open->second);
+        Notify(session, end);
+        recordings_.erase(open);
+    };
+    auto argument = [&text](const char* command) {
+        const size_t n = std::strlen(command);
+        return text.size() > n && text.compare(0, n, command) == 0 ? text.substr(n) : std::string();
+    };
+    if (const std::string name = argument("RECORD "); !name.empty()) {
+        endRecording();
+        pMacroStartPacket start(name.c_str());
+        recordings_[session.id_] = start.GetSequencer();
+        Notify(session, start);
+    } else if (text == "STOP") {
+        endRecording();
+    } else if (const std::string played = argument("PLAY "); !played.empty()) {
+        pMacroPlayPacket play(played.c_str(), 0, 0);
+        play.SetFrom(session.nick_);
+        for (auto& s : sessions_)
+            if (s->open_ && s->channel_ == session.channel_) s->Send(play);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,9 @@
 // address packets to the other members of the sender's channel, and
 // packets addressed to one member (category 5 with a to-name) to that
 // member alone with the to-name taken off, with the sender's header bytes
-// 2-9 kept (receivers answer by the sequencer they got). Tests script further replies and use the fault hooks: close
+// 2-9 kept (receivers answer by the sequencer they got); with `recorder`
+// set, keeps a "recorder" member in every channel that marks macros (see
+// there). Tests script further replies and use the fault hooks: close
 // after accept, close on a given packet, close in mid-frame, raw frames,
 // delayed replies, a session that stops reading.
 //
@@ -215,6 +217,18 @@ public:
     // it measures.
     bool keepReceived = true;
 
+    // Macros. The clients keep the recordings themselves; the recorder only
+    // marks them. Each channel then lists a member of this nick, and the
+    // private lines a member sends it act on that member's recording:
+    // "RECORD name" sends MACRO_START from the member to the others (a
+    // recording already open is ended first), "STOP" its MACRO_END, and
+    // "PLAY name" a MACRO_PLAY at offset (0, 0) to the whole channel.
+    // "PAUSE" and "CONTINUE" are taken and change nothing, since a
+    // recording kept by the clients cannot leave out a stretch. Any other
+    // line to the recorder is dropped.
+    bool recorder = false;
+    static constexpr const char* kRecorderNick = "recorder";
+
 private:
     void OnNewConnection();
     void HandleFrame(Session& session, const LoopFrame& frame);
@@ -239,6 +253,10 @@ private:
     void AnnounceItem(const StoredItem& item, Session* to);
     // Notices of moderation and of a changed user record.
     void HandleModeration(Session& session, const LoopFrame& frame, pPacket& packet);
+    // True when the frame was a line to the recorder (and is handled).
+    bool HandleRecorderLine(Session& session, const LoopFrame& frame);
+    // By session id: the open recording's MACRO_START sequencer.
+    std::map<int, uint32_t> recordings_;
 
     struct Download {
         const std::vector<uint8_t>* bytes = nullptr;

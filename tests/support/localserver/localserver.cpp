@@ -2,10 +2,10 @@
 // client can be tried at once without a real server: 127.0.0.1, a fixed
 // port, one open channel, no lifetime limit. Test support only.
 //
-//   kt_localserver [--port N] [--channel NAME] [--port-file PATH]
+//   kt_localserver [--port N] [--channel NAME] [--port-file PATH] [--recorder]
 //
 // --port 0 takes a port the system picks; --port-file receives the port
-// once the server listens.
+// once the server listens; --recorder adds the member that marks macros.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     long port = 3010;
     std::string channel = "lobby";
     std::string portFile;
+    bool recorder = false;
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--port") && hasValue) {
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
             channel = argv[++i];
         } else if (!std::strcmp(argv[i], "--port-file") && hasValue) {
             portFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--recorder")) {
+            recorder = true;
         } else {
-            std::fprintf(stderr, "usage: kt_localserver [--port N] [--channel NAME] [--port-file PATH]\n");
+            std::fprintf(stderr, "usage: kt_localserver [--port N] [--channel NAME] [--port-file PATH] [--recorder]\n");
             return 2;
         }
     }
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.channels.push_back(LoopServer::OpenChannel(channel));
+    server.recorder = recorder;
     if (!portFile.empty()) {
         // Written whole under another name, so a reader never sees half of it.
         std::string partial = portFile + ".part";
