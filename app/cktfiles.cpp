@@ -509,17 +509,11 @@ bool CKTFiles::ConfirmOpenProgram(const std::string& path) {
     return ShowAppMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-std::string CKTFiles::ChooseApplication(const std::string& current) {
-    CKTBrowseDlg browse(this);
-    browse.SetCaption("Choose application.");  // 10050
-    browse.SetCommandLine(current);
-    return browse.exec() == IDOK ? browse.GetCommandLine() : std::string();
-}
-
-bool CKTFiles::OpenWithApplication(KTCFileAssoc* entry, const std::string& path) {
-    if (OpenFileOfType(entry, path)) return true;
-    const std::string chosen = ChooseApplication(entry ? entry->GetApplication() : std::string());
-    if (chosen.empty() || !ShellOpen(chosen, path)) return false;
-    if (entry) entry->SetApplication(chosen);
-    return true;
+void CKTFiles::OpenWithApplication(KTCFileAssoc* entry, const std::string& path) {
+    if (!findApplication) {
+        OpenFileOfType(entry, path);
+        return;
+    }
+    const std::string program = findApplication(entry ? entry->GetApplication() : std::string(), path);
+    if (entry) entry->SetApplication(program);
 }

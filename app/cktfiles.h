@@ -126,17 +126,19 @@ public:
 
     // Commands of the pane (send, receive, delete) go to the main frame.
     std::function<void(int id)> postCommand;
+    // The main frame's opener: opens the document with the program (empty:
+    // the registered one), asking until one works; the program it ends with.
+    std::function<std::string(const std::string& program, const std::string& document)> findApplication;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     virtual int RunReceiveDialog(CKTReceiveDlg& dialog) { return dialog.DoModal(); }
     virtual void RunPopupMenu(QMenu& menu, const QPoint& globalPos);
-    // Opens the file with the entry's application (the desktop's opener
-    // without one), asking for another application when that fails; the
-    // one that worked is kept in the entry.
-    virtual bool OpenWithApplication(KTCFileAssoc* entry, const std::string& path);
-    virtual std::string ChooseApplication(const std::string& current);
+    // Opens the file with the entry's application through the main frame,
+    // which asks for another when that fails; the one it ends with is kept
+    // in the entry. Without a frame, the entry's application or the desktop.
+    virtual void OpenWithApplication(KTCFileAssoc* entry, const std::string& path);
     // A file that would run as a program opens only after this says yes.
     virtual bool ConfirmOpenProgram(const std::string& path);
     virtual KTCAssocTable* GetAssocTable() const;

@@ -20,6 +20,7 @@
 
 #include "app/base/passwordbox.h"
 #include "app/base/questionbox.h"
+#include "app/base/urlview.h"
 #include "app/cktcapturedlg.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
@@ -337,7 +338,10 @@ void CMainFrame::RecalcPanes() {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    const int cx = width(), cy = height();
+    OnSize(width(), height());
+}
+
+void CMainFrame::OnSize(int cx, int cy) {
     if (isActiveWindow() && cx > 0 && cy > 0 && lastWidth_ > 0 && lastHeight_ > 0) {
         QList<int> rows = middle_->sizes();
         rows[0] = cy * rows[0] / lastHeight_;
@@ -492,6 +496,20 @@ void CMainFrame::Connect(bool showDialog) {
     OnUpdateFrameTitle(true);
 }
 
+namespace {
+
+// The Browse dialog on `program`; false for Cancel, else the chosen one.
+bool BrowseForProgram(QWidget* owner, int captionId, std::string& program) {
+    CKTBrowseDlg browse(owner);
+    browse.SetCaption(MainFrameString(captionId));
+    browse.SetCommandLine(program);
+    if (browse.exec() != IDOK) return false;
+    program = browse.GetCommandLine();
+    return true;
+}
+
+}  // namespace
+
 void CMainFrame::OpenUrl(const std::string& address) {
     if (panes_.html) {
         doc_.NavigateTo(address);
@@ -499,10 +517,27 @@ void CMainFrame::OpenUrl(const std::string& address) {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool opened = ShellOpenFile(address);
+    // The desktop's browser, then the one the user chose before.
+    urlView browsers;
+    if (app_ && !app_->GetBrowser().empty()) browsers.Add(std::make_unique<urlBrowser>(app_->GetBrowser()));
+    const bool opened = browsers.Open(address);
     QApplication::restoreOverrideCursor();
     if (opened || !app_) return;
-    if (!app_->GetBrowser().empty()) ShellOpen(app_->GetBrowser(), address);
+    std::string program = app_->GetBrowser();
+    while (BrowseForProgram(this, 10049, program)) {
+        app_->SetBrowser(program);
+        if (ShellOpen(program, address)) return;
+    }
+}
+
+std::string CMainFrame::FindApplication(const std::string& program, const std::string& document) {
+    std::string current = program;
+    if (current.empty()) FindAssociatedProgramString(document, current);
+    for (;;) {
+        // The document is an argument of its own, so it needs no quotes.
+        if (!current.empty() && ShellOpen(current, document)) return current;
+        if (!BrowseForProgram(this, 10050, current)) return program;
+    }
 }
 
 void CMainFrame::MailTo(const std::string& address) { OpenUrl("mailto:" + address); }
@@ -518,12 +553,17 @@ void CMainFrame::SetBarIcons(QToolBar* bar) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (app_) app_->SaveSettings();
-    if (!doc_.SaveModified()) {
+    if (!OnClose()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::OnClose() {
+    // Written even when the user then cancels the close.
+    if (app_) app_->SaveSettings();
+    return doc_.SaveModified();
 }
 
 KTCCommandInputs CMainFrame::GatherInputs() const {
@@ -559,6 +599,7 @@ KTCCommandInputs CMainFrame::GatherInputs() const {
     in.bold = config.GetBold() != 0;
     in.italic = config.GetItalic() != 0;
     in.recordingPaused = recordingPaused_;
+    in.audioBarVisible = audioBar_.IsVisible();
     return in;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "app/cktaudiobar.h"
 #include "app/mainfrmcmds.h"
 
 class CKTApp;
@@ -70,6 +71,8 @@ public:
     // with the browser bar.
     void SetAddressBox(QWidget* box);
     CKTMainToolBar* GetMainToolBar() const { return mainBar_; }
+    // Kept, never created as a window.
+    const CKTAudioBar& GetAudioBar() const { return audioBar_; }
 
     void AfterCreate();
     void RecalcPanes();
@@ -85,8 +88,16 @@ public:
     void Connect(bool showDialog);
     void OpenUrl(const std::string& address);
     void MailTo(const std::string& address);
+    // Opens the document with the program (empty: the one registered for
+    // it), asking for another until one works; the program that opened it,
+    // or the one given when the user cancels.
+    std::string FindApplication(const std::string& program, const std::string& document);
     void ShowRecorderBar(bool show);
     void OnUpdateFrameTitle(bool add);
+    // Rescales the panes to a new client size; a size of 0 only records it.
+    void OnSize(int cx, int cy);
+    // Saves the settings, then asks the document; true lets the frame close.
+    bool OnClose();
     // Timer 1's step.
     void OnTimer();
     bool IsAdvertShown() const { return advertShown_; }
@@ -156,6 +167,7 @@ private:
     QToolBar* browserBar_ = nullptr;
     QToolBar* recordBar_ = nullptr;
     QToolBar* addressBar_ = nullptr;
+    CKTAudioBar audioBar_;
     bool palettePlaced_ = false;
     KTCStatusBar* status_ = nullptr;
     QMenu* audioMenu_ = nullptr;

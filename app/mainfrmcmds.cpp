@@ -118,6 +118,8 @@ const Text kTexts[] = {
     {10039, "Are you sure you want to set read only mode ?"},
     {10040, "Are you sure you want to set read and write mode ?"},
     {10047, "Delete"},
+    {10049, "Choose URL browser."},
+    {10050, "Choose application."},
     {10048, "Delete"},
     {10054, "Channel : %1."},
     {10056, "User : %1."},

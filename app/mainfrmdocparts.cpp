@@ -337,6 +337,9 @@ public:
 #endif
 #ifdef KT_HAS_FILES
         files->postCommand = post;
+        files->findApplication = [frame](const std::string& program, const std::string& document) {
+            return frame->FindApplication(program, document);
+        };
 #endif
 #ifdef KT_HAS_PALETTE
         advs->SetUrlOpener(opener);

@@ -85,16 +85,15 @@ protected:
         for (QAction* a : menu.actions()) items += std::to_string(a->data().toInt()) + " ";
         menus.push_back(items);
     }
-    bool OpenWithApplication(KTCFileAssoc* entry, const std::string& path) override {
+    void OpenWithApplication(KTCFileAssoc* entry, const std::string& path) override {
         const std::string application = entry ? entry->GetApplication() : std::string();
         if (!openFails || !application.empty()) {
             opened.push_back(application + "|" + path);
-            return true;
+            return;
         }
         // The desktop's opener failed: the chosen program is kept.
         if (entry) entry->SetApplication(chosenApplication);
         opened.push_back(chosenApplication + "|" + path);
-        return true;
     }
     bool ConfirmOpenProgram(const std::string&) override {
         ++programQuestions;
@@ -421,6 +420,22 @@ protected:
         return chosen;
     }
 };
+
+TEST(FilesOpening, TheFramesOpenerGetsTheEntrysProgramAndItsAnswerIsKept) {
+    struct Pane : CKTFiles {
+        using CKTFiles::OpenWithApplication;
+    } pane;
+    std::vector<std::string> asked;
+    pane.findApplication = [&asked](const std::string& program, const std::string& document) {
+        asked.push_back(program + "|" + document);
+        return std::string("chosen");
+    };
+    KTCFileAssoc entry(0, "text", "plain", "viewer", "*.txt");
+    pane.OpenWithApplication(&entry, "/tmp/a.txt");
+    pane.OpenWithApplication(nullptr, "/tmp/b");
+    EXPECT_EQ(asked, (std::vector<std::string>{"viewer|/tmp/a.txt", "|/tmp/b"}));
+    EXPECT_EQ(entry.GetApplication(), "chosen");
+}
 
 TEST(SendFileDlg, OpensDisabledProposesTheTypeAndSplitsIt) {
     KTCAssocTable table;

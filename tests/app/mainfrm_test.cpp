@@ -5,22 +5,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/base/questionbox.h"
+#include "app/cktaudiobar.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
+#include "app/ktapp.h"
+#include "app/ktcfiletypedlg.h"
 #include "app/ktcframedocument.h"
 #include "app/ktcstatusbar.h"
 #include "app/mainfrm.h"
@@ -30,7 +36,9 @@
 #include "gr/inc/gpicture.h"
 #include "protocol/client/pchannel.h"
 #include "protocol/client/pclient.h"
+#include "protocol/client/ppackethandle.h"
 #include "protocol/client/puser.h"
+#include "protocol/packets/pchat.h"
 #include "tests/support/widget_environment.h"
 
 using namespace kt_cmd;
@@ -605,4 +613,179 @@ TEST_F(FrameTest, ChosenColourGoesToTheMemberOrTheOwnPointer) {
     QApplication::processEvents();
     EXPECT_FALSE(shown.isValid()) << "no chooser for a name that is neither a member nor the own";
     EXPECT_TRUE(doc.calls.empty());
+}
+
+namespace {
+// Answers each Browse dialog in turn: OK with the program, or Cancel for an
+// empty one; keeps each dialog's caption and the program it showed.
+struct BrowseScript {
+    std::vector<std::string> answers;
+    std::vector<std::string> shown;
+    size_t next = 0;
+    QTimer timer;
+    explicit BrowseScript(std::vector<std::string> a) : answers(std::move(a)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = dynamic_cast<CKTBrowseDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            shown.push_back(dialog->windowTitle().toStdString() + "|" + dialog->GetCommandEdit()->text().toStdString());
+            const std::string answer = next < answers.size() ? answers[next++] : std::string();
+            if (answer.empty()) return dialog->reject();
+            dialog->GetCommandEdit()->setText(QString::fromStdString(answer));
+            dialog->GetOkButton()->click();
+        });
+        timer.start(5);
+    }
+};
+
+// Programs start through the shell hook; only those in `works` open.
+struct ShellScript {
+    std::vector<std::string> calls;
+    std::set<std::string> works;
+    std::string registered = "xdg-open";
+    ShellScript() {
+        AppHooks hooks;
+        hooks.applicationName = "Kestrova";
+        hooks.hasMainWindow = [] { return true; };
+        hooks.shellOpen = [this](const std::string& file, const std::string& parameters) {
+            calls.push_back(file + " " + parameters);
+            return works.count(file) > 0;
+        };
+        hooks.findProgram = [this](const std::string&) { return registered; };
+        InstallAppHooks(std::move(hooks));
+    }
+    ~ShellScript() { RemoveAppHooks(); }
+};
+
+struct NoParts : CKTAppParts {
+    bool Create(CKTApp&) override { return false; }
+    QMainWindow* GetMainFrame() const override { return nullptr; }
+    pClient* GetClient() const override { return nullptr; }
+};
+}  // namespace
+
+TEST_F(FrameTest, AnAddressNoBrowserOpensAsksForOneUntilItWorks) {
+    CKTApp app(std::make_unique<NoParts>());
+    app.SetBrowser("oldbrowser");
+    frame = std::make_unique<CMainFrame>(&app, doc, KTCFramePanes{});
+    ShellScript shell;
+    const std::string url = "http://example.org/";
+    {
+        shell.works = {"goodbrowser"};
+        BrowseScript browse({"badbrowser", "goodbrowser"});
+        frame->OpenUrl(url);
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"xdg-open " + url, "oldbrowser " + url, "badbrowser " + url,
+                                                         "goodbrowser " + url}));
+        EXPECT_EQ(browse.shown, (std::vector<std::string>{"Choose URL browser.|oldbrowser",
+                                                          "Choose URL browser.|badbrowser"}));
+        EXPECT_EQ(app.GetBrowser(), "goodbrowser") << "each OK stores the program";
+    }
+    {
+        shell.calls.clear();
+        shell.works.clear();
+        BrowseScript browse({""});
+        frame->OpenUrl(url);
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"xdg-open " + url, "goodbrowser " + url}));
+        EXPECT_EQ(browse.shown, std::vector<std::string>{"Choose URL browser.|goodbrowser"}) << "Cancel ends";
+        EXPECT_EQ(app.GetBrowser(), "goodbrowser");
+    }
+    {
+        shell.calls.clear();
+        shell.works = {"xdg-open"};
+        BrowseScript browse({"never"});
+        frame->OpenUrl(url);
+        EXPECT_EQ(shell.calls, std::vector<std::string>{"xdg-open " + url});
+        EXPECT_TRUE(browse.shown.empty()) << "the desktop's browser took it";
+    }
+}
+
+TEST_F(FrameTest, FindingAnApplicationAsksUntilOneOpensTheDocument) {
+    Make();
+    ShellScript shell;
+    const std::string document = "/tmp/notes of today.txt";
+    struct Case {
+        const char* given;
+        const char* registered;
+        std::set<std::string> works;
+        std::vector<std::string> answers;
+        const char* result;
+        std::vector<std::string> calls;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"viewer", "xdg-open", {"viewer"}, {}, "viewer", {"viewer"}, {}},
+        {"", "xdg-open", {"good"}, {"bad", "good"}, "good", {"xdg-open", "bad", "good"},
+         {"Choose application.|xdg-open", "Choose application.|bad"}},
+        {"given", "xdg-open", {}, {"other", ""}, "given", {"given", "other"},
+         {"Choose application.|given", "Choose application.|other"}},
+        {"", "", {}, {""}, "", {}, {"Choose application.|"}},
+    };
+    for (const Case& c : cases) {
+        shell.calls.clear();
+        shell.works = c.works;
+        shell.registered = c.registered;
+        BrowseScript browse(c.answers);
+        EXPECT_EQ(frame->FindApplication(c.given, document), c.result) << c.given;
+        std::vector<std::string> calls;
+        for (const std::string& program : c.calls) calls.push_back(program + " " + document);
+        EXPECT_EQ(shell.calls, calls) << c.given << ": the document goes whole, unquoted";
+        EXPECT_EQ(browse.shown, c.shown) << c.given;
+    }
+}
+
+TEST_F(FrameTest, TheAudioBarIsKeptButNeverMadeAWindow) {
+    Make();
+    EXPECT_EQ(frame->GetAudioBar().GetWindow(), nullptr);
+    const KTCCommandState settings = frame->GetCommandState(kAudioSettings);
+    EXPECT_FALSE(settings.enabled);
+    EXPECT_EQ(settings.text, "Show &Audio settings");
+
+    QWidget parent;
+    CKTAudioBar bar;
+    ASSERT_TRUE(bar.Create(&parent));
+    EXPECT_FALSE(bar.Create(&parent)) << "made once";
+    for (QSlider* volume : {bar.GetInputVolume(), bar.GetOutputVolume()}) {
+        EXPECT_EQ(volume->minimum(), 0);
+        EXPECT_EQ(volume->maximum(), 100);
+        EXPECT_EQ(volume->value(), 0);
+    }
+    EXPECT_EQ(bar.GetMicrophone()->objectName(), "1514");
+    EXPECT_EQ(bar.GetSpeaker()->objectName(), "1515");
+    EXPECT_FALSE(bar.IsVisible());
+    parent.show();
+    EXPECT_TRUE(bar.IsVisible());
+}
+
+TEST_F(FrameTest, RecordingCommandsAreLinesToTheRecorder) {
+    Prepare(doc.client, kJoined);
+    Make();
+    frame->OnCommand(kStopRecord);
+    EXPECT_EQ(doc.client.GetSendQueue().GetCount(), 0) << "nothing without a recording member";
+    doc.client.GetCurrentChannel()->AddUser(std::make_unique<pUser>("Recorder", "", "", false, false));
+
+    // Names the record in each record-name dialog; keeps caption and OK text.
+    std::vector<std::string> dialogs;
+    std::vector<QString> names = {" talk 1 ", "talk 1"};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CKTRecordNameDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || names.empty()) return;
+        dialogs.push_back(dialog->windowTitle().toStdString() + "|" + dialog->GetOkButton()->text().toStdString());
+        dialog->GetEdit()->setText(names.front());
+        names.erase(names.begin());
+        dialog->GetOkButton()->click();
+    });
+    timer.start(5);
+    for (int id : {kRecord, kPlay, kStopRecord, kPause, kPause}) EXPECT_TRUE(frame->OnCommand(id)) << id;
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Start recording the session|Record", "Play the record|Play"}));
+    std::vector<std::string> lines;
+    const pPacketQueue& queue = doc.client.GetSendQueue();
+    for (int i = 0; i < queue.GetCount(); ++i) {
+        const auto* sent = dynamic_cast<const pSendPacketHandle*>(queue.GetAt(i));
+        ASSERT_NE(sent, nullptr);
+        const auto& line = dynamic_cast<const pTextPacket&>(sent->GetPacket());
+        lines.push_back(line.Text + "|" + line.GetTo());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"RECORD  talk 1 |Recorder", "PLAY talk 1|Recorder", "STOP|Recorder",
+                                               "PAUSE|Recorder", "CONTINUE|Recorder"}))
+        << "the name goes as typed, to the member's own nick";
+    EXPECT_FALSE(frame->IsRecordingPaused());
 }
