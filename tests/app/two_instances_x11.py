@@ -68,6 +68,16 @@ def dark_pixels(image, x0, y0, x1, y1):
     return count
 
 
+def draw_line(win, y):
+    """Drags the pointer across the board from x 60 to 360 at y."""
+    run("xdotool", "mousemove", "--window", win, "60", str(y))
+    run("xdotool", "mousedown", "1")
+    for x in range(60, 361, 20):
+        run("xdotool", "mousemove", "--window", win, str(x), str(y))
+        time.sleep(0.02)
+    run("xdotool", "mouseup", "1")
+
+
 def line_at(image, y):
     """A drawn line across the board at y: dark along it, light just above
     and below (a window's black remnant is dark all over)."""
@@ -161,12 +171,7 @@ try:
     # The whiteboard lies below the bars and the advertisement strip; the
     # line goes well inside it, away from the palette at its right.
     y = 260
-    run("xdotool", "mousemove", "--window", a, "60", str(y))
-    run("xdotool", "mousedown", "1")
-    for x in range(60, 361, 20):
-        run("xdotool", "mousemove", "--window", a, str(x), str(y))
-        time.sleep(0.02)
-    run("xdotool", "mouseup", "1")
+    draw_line(a, y)
     wait_for("the line at bob's",
              lambda: dark_pixels(grab(b, "bob-line"), 80, y - 3, 340, y + 4) >= 200, 15)
     assert dark_pixels(grab(a, "alice-line"), 80, y - 3, 340, y + 4) >= 200, "the line is not on alice's board"
@@ -228,12 +233,7 @@ try:
     name_record("Start recording the session", "talk")
     time.sleep(1)
     y2 = 330
-    run("xdotool", "mousemove", "--window", a, "60", str(y2))
-    run("xdotool", "mousedown", "1")
-    for x in range(60, 361, 20):
-        run("xdotool", "mousemove", "--window", a, str(x), str(y2))
-        time.sleep(0.02)
-    run("xdotool", "mouseup", "1")
+    draw_line(a, y2)
     # The drawing leaves before the Stop line, which would overtake it.
     time.sleep(1.5)
     run("xdotool", "mousemove", "--window", a, str(stop), str(bar), "click", "1")
