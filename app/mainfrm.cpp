@@ -126,8 +126,8 @@ CMainFrame::CMainFrame(CKTApp* app, KTCFrameDocument& doc, const KTCFramePanes& 
     resize(800, 600);
     CreateActions();
     CreateMenus();
-    CreateBars();
-    CreateClient();
+    OnCreate();
+    OnCreateClient();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
     timer_->start(kTimerPeriod);
@@ -239,7 +239,7 @@ QToolBar* CMainFrame::AddToolBar(const char* name, std::initializer_list<int> id
     return bar;
 }
 
-void CMainFrame::CreateBars() {
+void CMainFrame::OnCreate() {
     channelBar_ = AddToolBar("Channel", {kJoin, kLeave, 0, kWhiteboard, kCollaboration});
     editBar_ = AddToolBar("Edit", {kCut, kCopy, kPaste});
     mainBar_ = new CKTMainToolBar([this](int id) { return GetAction(id); }, this);
@@ -272,7 +272,7 @@ void CMainFrame::CreateBars() {
     setStatusBar(status_);
 }
 
-void CMainFrame::CreateClient() {
+void CMainFrame::OnCreateClient() {
     auto slot = [](QWidget*& pane, const char* name) {
         if (!pane) {
             // An empty slot until the pane exists.

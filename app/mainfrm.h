@@ -125,8 +125,9 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
-    void CreateBars();
-    void CreateClient();
+    // The bars and the status bar; then the splitters with their panes.
+    void OnCreate();
+    void OnCreateClient();
     QToolBar* AddToolBar(const char* name, std::initializer_list<int> ids);
     QAction* Add(QMenu* menu, int id);
     void SetBarIcons(QToolBar* bar);
