@@ -23,6 +23,19 @@ bool pTextPacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
+int pTextPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteWith(buffer, capacity, pTextPacket::GetBodySize(version),
+                     [this, version](ByteWriter& out) { pTextPacket::WriteBody(out, version); });
+}
+
+int pTextPacket::GetSize(int version) const {
+    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pTextPacket::GetBodySize(version));
+}
+
+bool pTextPacket::Decode(const uint8_t* data, size_t size, int version) {
+    return DecodeWith(data, size, [this, version](ByteReader& in) { return pTextPacket::ReadBody(in, version); });
+}
+
 void pTextPacket::Dump() const {
     pChatPacket::Dump();
     if (!Dbg->HasSinks()) return;

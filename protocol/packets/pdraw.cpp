@@ -81,6 +81,19 @@ bool pLinePacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
+int pLinePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteWith(buffer, capacity, pLinePacket::GetBodySize(version),
+                     [this, version](ByteWriter& out) { pLinePacket::WriteBody(out, version); });
+}
+
+int pLinePacket::GetSize(int version) const {
+    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pLinePacket::GetBodySize(version));
+}
+
+bool pLinePacket::Decode(const uint8_t* data, size_t size, int version) {
+    return DecodeWith(data, size, [this, version](ByteReader& in) { return pLinePacket::ReadBody(in, version); });
+}
+
 void pLinePacket::Dump() const {
     pPenDrawPacket::Dump();
     if (!Dbg->HasSinks()) return;
@@ -277,6 +290,19 @@ void pMovePacket::WriteBody(ByteWriter& out, int) const { Point.Write(out); }
 bool pMovePacket::ReadBody(ByteReader& in, int) {
     Point.Read(in);
     return in.ok();
+}
+
+int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteWith(buffer, capacity, pMovePacket::GetBodySize(version),
+                     [this, version](ByteWriter& out) { pMovePacket::WriteBody(out, version); });
+}
+
+int pMovePacket::GetSize(int version) const {
+    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pMovePacket::GetBodySize(version));
+}
+
+bool pMovePacket::Decode(const uint8_t* data, size_t size, int version) {
+    return DecodeWith(data, size, [this, version](ByteReader& in) { return pMovePacket::ReadBody(in, version); });
 }
 
 void pMovePacket::Dump() const {
