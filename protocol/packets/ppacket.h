@@ -112,11 +112,13 @@ protected:
     // refusals are Write's and Decode's.
     template <class BodyWriter>
     int WriteWith(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter&& body) const {
-        const size_t names = GetNamesSize();
+        // Most packets carry no name.
+        const bool named = hasFrom || hasTo || hasChannel;
+        const size_t names = named ? GetNamesSize() : 0;
         const size_t size = kPacketHeaderSize + names + bodySize;
         // Refused before anything is written.
         if (size > capacity || size > kMaxPacketSize) return 0;
-        ByteWriter out(CopyNames(buffer + kPacketHeaderSize), bodySize);
+        ByteWriter out(named ? CopyNames(buffer + kPacketHeaderSize) : buffer + kPacketHeaderSize, bodySize);
         body(out);
         // A body that wrote other than it sized is a fault of its class (or a
         // text cut at a NUL inside it); refuse rather than send a frame whose
