@@ -88,8 +88,8 @@ bool RawDecodeMove(const uint8_t* p, size_t size, RawMove& m) {
     return true;
 }
 
-size_t RawEncodeLine(uint8_t* p, const RawLine& l) {
-    PutHeader(p, 21, FAMILY_DRAW, LINE, 0x53, 1);
+size_t RawEncodeLine(uint8_t* p, const RawLine& l, uint8_t levelCategory = 0x53, uint32_t seq = 1) {
+    PutHeader(p, 21, FAMILY_DRAW, LINE, levelCategory, seq);
     p[10] = l.colour;
     p[11] = l.thick;
     p[12] = l.style;
@@ -266,7 +266,8 @@ const pLinePacket kLine(3, 2, 0, WirePoint(12, -40), WirePoint(900, 610));
 
 void BM_Line_Encode(benchmark::State& state) { EncodeClass(state, kLine); }
 void BM_Line_Encode_Raw(benchmark::State& state) {
-    EncodeRaw(state, RawLine{{}, 3, 2, 0, 12, -40, 900, 610}, RawEncodeLine);
+    EncodeRaw(state, RawLine{{}, 3, 2, 0, 12, -40, 900, 610},
+              [](uint8_t* b, const RawLine& l) { return RawEncodeLine(b, l); });
 }
 void BM_Line_Decode(benchmark::State& state) { DecodeClass(state, kLine, CreateDrawPacket); }
 void BM_Line_Decode_Raw(benchmark::State& state) { DecodeRaw<RawLine>(state, kLine, RawDecodeLine); }
@@ -370,16 +371,7 @@ size_t FairEncodeMove(uint8_t* p, const Fair& f, const MoveInput& m) {
 }
 
 size_t FairEncodeLine(uint8_t* p, const Fair& f, const RawLine& l) {
-    if (f.capacity < 21) return 0;
-    PutHeader(p, 21, FAMILY_DRAW, LINE, f.levelCategory, f.seq);
-    p[10] = l.colour;
-    p[11] = l.thick;
-    p[12] = l.style;
-    PutWord(p + 13, l.x1);
-    PutWord(p + 15, l.y1);
-    PutWord(p + 17, l.x2);
-    PutWord(p + 19, l.y2);
-    return 21;
+    return f.capacity < 21 ? 0 : RawEncodeLine(p, l, f.levelCategory, f.seq);
 }
 
 size_t FairEncodeText(uint8_t* p, const Fair& f, const std::string& text) {
@@ -417,7 +409,8 @@ void BM_Move_Encode_Paired(benchmark::State& state) {
                  [](uint8_t* b, const MoveInput& m) { return RawEncodeMove(b, m.x, m.y); });
 }
 void BM_Line_Encode_Paired(benchmark::State& state) {
-    PairedEncode(state, kLine, state.range(0) != 0, RawLine{{}, 3, 2, 0, 12, -40, 900, 610}, RawEncodeLine);
+    PairedEncode(state, kLine, state.range(0) != 0, RawLine{{}, 3, 2, 0, 12, -40, 900, 610},
+                 [](uint8_t* b, const RawLine& l) { return RawEncodeLine(b, l); });
 }
 void BM_Text80_Encode_Paired(benchmark::State& state) {
     const pTextPacket p(EightyCharacters());

@@ -24,17 +24,12 @@ bool pTextPacket::ReadBody(ByteReader& in, int) {
 }
 
 int pTextPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
-    return WriteWith(buffer, capacity, pTextPacket::GetBodySize(version),
-                     [this, version](ByteWriter& out) { pTextPacket::WriteBody(out, version); });
+    return WriteInline(*this, buffer, capacity, version);
 }
 
-int pTextPacket::GetSize(int version) const {
-    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pTextPacket::GetBodySize(version));
-}
+int pTextPacket::GetSize(int version) const { return GetSizeInline(*this, version); }
 
-bool pTextPacket::Decode(const uint8_t* data, size_t size, int version) {
-    return DecodeWith(data, size, [this, version](ByteReader& in) { return pTextPacket::ReadBody(in, version); });
-}
+bool pTextPacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
 
 void pTextPacket::Dump() const {
     pChatPacket::Dump();

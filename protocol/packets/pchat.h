@@ -59,6 +59,7 @@ public:
     bool IsNotice = false;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;

@@ -82,17 +82,12 @@ bool pLinePacket::ReadBody(ByteReader& in, int) {
 }
 
 int pLinePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
-    return WriteWith(buffer, capacity, pLinePacket::GetBodySize(version),
-                     [this, version](ByteWriter& out) { pLinePacket::WriteBody(out, version); });
+    return WriteInline(*this, buffer, capacity, version);
 }
 
-int pLinePacket::GetSize(int version) const {
-    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pLinePacket::GetBodySize(version));
-}
+int pLinePacket::GetSize(int version) const { return GetSizeInline(*this, version); }
 
-bool pLinePacket::Decode(const uint8_t* data, size_t size, int version) {
-    return DecodeWith(data, size, [this, version](ByteReader& in) { return pLinePacket::ReadBody(in, version); });
-}
+bool pLinePacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
 
 void pLinePacket::Dump() const {
     pPenDrawPacket::Dump();
@@ -293,17 +288,12 @@ bool pMovePacket::ReadBody(ByteReader& in, int) {
 }
 
 int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
-    return WriteWith(buffer, capacity, pMovePacket::GetBodySize(version),
-                     [this, version](ByteWriter& out) { pMovePacket::WriteBody(out, version); });
+    return WriteInline(*this, buffer, capacity, version);
 }
 
-int pMovePacket::GetSize(int version) const {
-    return static_cast<int>(kPacketHeaderSize + GetNamesSize() + pMovePacket::GetBodySize(version));
-}
+int pMovePacket::GetSize(int version) const { return GetSizeInline(*this, version); }
 
-bool pMovePacket::Decode(const uint8_t* data, size_t size, int version) {
-    return DecodeWith(data, size, [this, version](ByteReader& in) { return pMovePacket::ReadBody(in, version); });
-}
+bool pMovePacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
 
 void pMovePacket::Dump() const {
     pFamilyPacket::Dump();

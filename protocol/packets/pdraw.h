@@ -75,6 +75,7 @@ public:
     WirePoint Point2;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;
@@ -245,6 +246,7 @@ public:
     WirePoint Point;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;

@@ -129,6 +129,21 @@ protected:
     }
     template <class BodyReader>
     bool DecodeWith(const uint8_t* data, size_t size, BodyReader&& body);
+    // Write, GetSize and Decode of a class T with its own body calls, which
+    // inline here; T befriends pPacket for them.
+    template <class T>
+    static int WriteInline(const T& p, uint8_t* buffer, size_t capacity, int version) {
+        return p.WriteWith(buffer, capacity, p.T::GetBodySize(version),
+                           [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
+    }
+    template <class T>
+    static int GetSizeInline(const T& p, int version) {
+        return static_cast<int>(kPacketHeaderSize + p.GetNamesSize() + p.T::GetBodySize(version));
+    }
+    template <class T>
+    static bool DecodeInline(T& p, const uint8_t* data, size_t size, int version) {
+        return p.DecodeWith(data, size, [&p, version](ByteReader& in) { return p.T::ReadBody(in, version); });
+    }
 
     // Fills bytes 0-9 from the fields; does not store the length.
     void WriteHeader(uint8_t* buffer, size_t totalLength) const;
