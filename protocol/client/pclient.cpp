@@ -155,6 +155,22 @@ int pClient::ReadFramedPacket() {
     // the bytes go before any handler runs, and a handler that receives
     // more (a dialog's loop) or closes the connection finds them gone.
     const bool pointer = PacketFamilyOfBuffer(head, length) == FAMILY_MOVE;
+    if (pointer && spareMove_ && replyWaits.IsEmpty()) {
+        // The flood's own path, as DispatchDecoded would take it: the spare
+        // packet renewed, decoded and handed to its handler.
+        std::unique_ptr<pMovePacket> move = std::move(spareMove_);
+        move->Renew();
+        const bool decoded = move->Decode(head, length, peerVersion);
+        DropHeld(length);
+        EnterDispatch();
+        if (decoded) {
+            HandleMovePacket(*move, 0, 0);
+            // A nested dispatch may have refilled the slot meanwhile.
+            if (!spareMove_) spareMove_ = std::move(move);
+        }
+        LeaveDispatch();
+        return 1;
+    }
     std::unique_ptr<pPacket> packet = DecodeFrame(head, length, pointer);
     DropHeld(length);
     DispatchDecoded(std::move(packet), pointer, 0, 0);

@@ -4,13 +4,8 @@
 
 #include "foundation/log.h"
 
-namespace {
-// Unsigned so that it wraps instead of overflowing.
-uint32_t g_sequence = 0;
-}  // namespace
-
-uint32_t PacketSequenceCounter() { return g_sequence; }
-void SetPacketSequenceCounter(uint32_t value) { g_sequence = value; }
+uint32_t PacketSequenceCounter() { return packet_detail::sequence; }
+void SetPacketSequenceCounter(uint32_t value) { packet_detail::sequence = value; }
 
 const char* PacketCategoryName(int category) {
     switch (category) {
@@ -30,7 +25,7 @@ pPacket::pPacket(uint8_t family_, uint8_t type_, int category_, int level_)
       family(family_),
       type(type_),
       category(category_),
-      Sequencer(g_sequence++),
+      Sequencer(packet_detail::sequence++),
       Level(level_) {}
 
 pPacket::pPacket(const pPacket& other)
@@ -49,21 +44,6 @@ pPacket::pPacket(const pPacket& other)
       from(other.from),
       to(other.to),
       channel(other.channel) {}
-
-void pPacket::RenewHeader(uint8_t family_, uint8_t type_, int category_, int level_) {
-    hasFrom = hasTo = hasChannel = false;
-    from.clear();
-    to.clear();
-    channel.clear();
-    time = std::time(nullptr);
-    length = 0;
-    family = family_;
-    type = type_;
-    category = category_;
-    Sequencer = g_sequence++;
-    RSequencer = 0;
-    Level = level_;
-}
 
 int pPacket::SetCategory(int c) {
     int previous = category;

@@ -41,6 +41,12 @@ const char* PacketCategoryName(int category);
 uint32_t PacketSequenceCounter();
 void SetPacketSequenceCounter(uint32_t value);
 
+namespace packet_detail {
+// Unsigned so that it wraps instead of overflowing. Here so that a
+// recycled packet renews inline.
+inline uint32_t sequence = 0;
+}  // namespace packet_detail
+
 class pPacketRoot {
 public:
     virtual ~pPacketRoot() = default;
@@ -256,6 +262,21 @@ inline void pPacket::ReadHeaderBytes(const uint8_t* h) {
     hasTo = (h[5] & 2) != 0;
     hasChannel = (h[5] & 4) != 0;
     RSequencer = LittleEndianDword().FromBytes(h[6], h[7], h[8], h[9]).v;
+}
+
+inline void pPacket::RenewHeader(uint8_t family_, uint8_t type_, int category_, int level_) {
+    hasFrom = hasTo = hasChannel = false;
+    from.clear();
+    to.clear();
+    channel.clear();
+    time = std::time(nullptr);
+    length = 0;
+    family = family_;
+    type = type_;
+    category = category_;
+    Sequencer = packet_detail::sequence++;
+    RSequencer = 0;
+    Level = level_;
 }
 
 template <class BodyReader>
