@@ -287,6 +287,38 @@ TEST_F(PumpTest, BytesArrivingWhileAHandlerRunsALoopLeaveThePacketAndTheStreamIn
     EXPECT_EQ(client->GetBufferedCount(), 0u);
 }
 
+// Pointer moves reach the handler in one reused packet; each must look as
+// new: its own frame's names and point, the next sequence number.
+TEST_F(PumpTest, EachPointerMoveIsHandledAsANewPacket) {
+    client->SetState(pClientState::kConnected);
+    struct Seen {
+        bool hasFrom;
+        std::string from;
+        WirePoint point;
+        uint32_t sequencer;
+    };
+    std::vector<Seen> seen;
+    client->onHandle = [&](pPacket& p) {
+        seen.push_back({p.HasFrom(), p.GetFrom(), static_cast<pMovePacket&>(p).Point, p.GetSequencer()});
+    };
+    pMovePacket named(40, -7);
+    named.SetFrom("carol");
+    session->Send(named);
+    session->Send(pMovePacket(-3, 9));
+    session->Send(pMovePacket(5, 6));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+    EXPECT_TRUE(seen[0].hasFrom);
+    EXPECT_EQ(seen[0].from, "carol");
+    EXPECT_EQ(seen[0].point, WirePoint(40, -7));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(seen[i].hasFrom) << i;
+        EXPECT_EQ(seen[i].from, "") << i;
+        EXPECT_EQ(seen[i].sequencer, seen[i - 1].sequencer + 1) << i;
+    }
+    EXPECT_EQ(seen[1].point, WirePoint(-3, 9));
+    EXPECT_EQ(seen[2].point, WirePoint(5, 6));
+}
+
 TEST_F(PumpTest, FramesThatCameBeforeTheServerClosedAreDispatchedBeforeTheClose) {
     client->SetState(pClientState::kConnected);
     int reportedFirst = 0;
