@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/paired.h"
 #include "protocol/packets/pchat.h"
 #include "protocol/packets/pdraw.h"
 
@@ -86,8 +88,8 @@ bool RawDecodeMove(const uint8_t* p, size_t size, RawMove& m) {
     return true;
 }
 
-size_t RawEncodeLine(uint8_t* p, const RawLine& l) {
-    PutHeader(p, 21, FAMILY_DRAW, LINE, 0x53, 1);
+size_t RawEncodeLine(uint8_t* p, const RawLine& l, uint8_t levelCategory = 0x53, uint32_t seq = 1) {
+    PutHeader(p, 21, FAMILY_DRAW, LINE, levelCategory, seq);
     p[10] = l.colour;
     p[11] = l.thick;
     p[12] = l.style;
@@ -264,7 +266,8 @@ const pLinePacket kLine(3, 2, 0, WirePoint(12, -40), WirePoint(900, 610));
 
 void BM_Line_Encode(benchmark::State& state) { EncodeClass(state, kLine); }
 void BM_Line_Encode_Raw(benchmark::State& state) {
-    EncodeRaw(state, RawLine{{}, 3, 2, 0, 12, -40, 900, 610}, RawEncodeLine);
+    EncodeRaw(state, RawLine{{}, 3, 2, 0, 12, -40, 900, 610},
+              [](uint8_t* b, const RawLine& l) { return RawEncodeLine(b, l); });
 }
 void BM_Line_Decode(benchmark::State& state) { DecodeClass(state, kLine, CreateDrawPacket); }
 void BM_Line_Decode_Raw(benchmark::State& state) { DecodeRaw<RawLine>(state, kLine, RawDecodeLine); }
@@ -301,8 +304,140 @@ void BM_Polyline1024_Decode_RawHeap(benchmark::State& state) {
     DecodeRaw<RawPolyline, true>(state, StrokePacket(), RawDecodePolyline);
 }
 
+// --- paired: ours and the baseline in turn, the ratio of their times ---
+
+// As EncodeClass and EncodeRaw; `withSize` asks GetSize first, as
+// EncodeClass does (the client's send path only writes).
+template <class Input, class Encoder>
+void PairedEncode(benchmark::State& state, const pPacket& p, bool withSize, Input input, Encoder encode) {
+    static uint8_t ours[kMaxPacketSize], base[kMaxPacketSize];
+    paired::Run(
+        state,
+        [&] {
+            if (withSize) {
+                const int size = p.GetSize(kVersion);
+                benchmark::DoNotOptimize(size);
+            }
+            int n = p.Write(ours, sizeof ours, kVersion);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            uint8_t* out = base;
+            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(input);
+            size_t n = encode(out, input);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        });
+}
+
+// As DecodeClass and DecodeRaw<Raw, true>.
+template <class Raw, class Decoder>
+void PairedDecode(benchmark::State& state, const pPacket& p,
+                  std::unique_ptr<pPacket> (*factory)(const uint8_t*, size_t, int), Decoder decode) {
+    std::vector<uint8_t> f = Frame(p);
+    paired::Run(
+        state,
+        [&] {
+            auto q = factory(f.data(), f.size(), kVersion);
+            benchmark::DoNotOptimize(q.get());
+        },
+        [&] {
+            benchmark::DoNotOptimize(f.data());
+            auto r = std::make_unique<Raw>();
+            bool ok = decode(f.data(), f.size(), *r);
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(r.get());
+        });
+}
+
+// The baselines above write constant header bytes and never refuse. These
+// do what our writer must: the sequence number and category byte come from
+// the input, a buffer too small is refused before anything is written, and
+// a text with a NUL inside is refused.
+struct Fair {
+    uint32_t seq;
+    uint8_t levelCategory;
+    size_t capacity;
+};
+
+size_t FairEncodeMove(uint8_t* p, const Fair& f, const MoveInput& m) {
+    if (f.capacity < 14) return 0;
+    PutHeader(p, 14, FAMILY_MOVE, MOVE, f.levelCategory, f.seq);
+    PutWord(p + 10, m.x);
+    PutWord(p + 12, m.y);
+    return 14;
+}
+
+size_t FairEncodeLine(uint8_t* p, const Fair& f, const RawLine& l) {
+    return f.capacity < 21 ? 0 : RawEncodeLine(p, l, f.levelCategory, f.seq);
+}
+
+size_t FairEncodeText(uint8_t* p, const Fair& f, const std::string& text) {
+    const size_t total = 11 + text.size();
+    if (total > f.capacity || total > kMaxPacketSize) return 0;
+    if (std::memchr(text.data(), 0, text.size())) return 0;
+    std::memcpy(p + 10, text.data(), text.size());
+    p[10 + text.size()] = 0;
+    PutHeader(p, total, FAMILY_CHAT, TEXT, f.levelCategory, f.seq);
+    return total;
+}
+
+template <class Input, class Encoder>
+void PairedFairEncode(benchmark::State& state, const pPacket& p, Input input, Encoder encode) {
+    Fair fair{p.GetSequencer(), 0x53, kMaxPacketSize};
+    PairedEncode(state, p, false, std::make_pair(fair, input),
+                 [encode](uint8_t* b, const std::pair<Fair, Input>& in) { return encode(b, in.first, in.second); });
+}
+
+void BM_Move_Encode_PairedFair(benchmark::State& state) {
+    const pMovePacket p(-300, 451);
+    PairedFairEncode(state, p, MoveInput{-300, 451}, FairEncodeMove);
+}
+void BM_Line_Encode_PairedFair(benchmark::State& state) {
+    PairedFairEncode(state, kLine, RawLine{{}, 3, 2, 0, 12, -40, 900, 610}, FairEncodeLine);
+}
+void BM_Text80_Encode_PairedFair(benchmark::State& state) {
+    const pTextPacket p(EightyCharacters());
+    PairedFairEncode(state, p, EightyCharacters(), FairEncodeText);
+}
+
+void BM_Move_Encode_Paired(benchmark::State& state) {
+    const pMovePacket p(-300, 451);
+    PairedEncode(state, p, state.range(0) != 0, MoveInput{-300, 451},
+                 [](uint8_t* b, const MoveInput& m) { return RawEncodeMove(b, m.x, m.y); });
+}
+void BM_Line_Encode_Paired(benchmark::State& state) {
+    PairedEncode(state, kLine, state.range(0) != 0, RawLine{{}, 3, 2, 0, 12, -40, 900, 610},
+                 [](uint8_t* b, const RawLine& l) { return RawEncodeLine(b, l); });
+}
+void BM_Text80_Encode_Paired(benchmark::State& state) {
+    const pTextPacket p(EightyCharacters());
+    PairedEncode(state, p, state.range(0) != 0, EightyCharacters(), RawEncodeText);
+}
+void BM_Move_Decode_Paired(benchmark::State& state) {
+    PairedDecode<RawMove>(state, pMovePacket(-300, 451), CreateMovePacket, RawDecodeMove);
+}
+void BM_Line_Decode_Paired(benchmark::State& state) {
+    PairedDecode<RawLine>(state, kLine, CreateDrawPacket, RawDecodeLine);
+}
+void BM_Text80_Decode_Paired(benchmark::State& state) {
+    PairedDecode<RawText>(state, pTextPacket(EightyCharacters()), CreateChatPacket, RawDecodeText);
+}
+
 }  // namespace
 
+// Argument 1: GetSize before each Write.
+BENCHMARK(BM_Move_Encode_Paired)->ArgName("size")->Arg(0)->Arg(1)->Iterations(301);
+BENCHMARK(BM_Line_Encode_Paired)->ArgName("size")->Arg(0)->Arg(1)->Iterations(301);
+BENCHMARK(BM_Text80_Encode_Paired)->ArgName("size")->Arg(0)->Arg(1)->Iterations(301);
+BENCHMARK(BM_Move_Encode_PairedFair)->Iterations(301);
+BENCHMARK(BM_Line_Encode_PairedFair)->Iterations(301);
+BENCHMARK(BM_Text80_Encode_PairedFair)->Iterations(301);
+BENCHMARK(BM_Move_Decode_Paired)->Iterations(301);
+BENCHMARK(BM_Line_Decode_Paired)->Iterations(301);
+BENCHMARK(BM_Text80_Decode_Paired)->Iterations(301);
 BENCHMARK(BM_Move_Encode);
 BENCHMARK(BM_Move_Encode_Raw);
 BENCHMARK(BM_Move_Decode);

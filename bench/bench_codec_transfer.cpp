@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/paired.h"
 #include "protocol/packets/ptransfer.h"
 
 namespace {
@@ -73,5 +74,22 @@ void BM_AllocateAndCopyChunk(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
 }
 BENCHMARK(BM_AllocateAndCopyChunk);
+
+// The decode and its floor in turn; the ratio of their times.
+void BM_BigPacketDecode_Paired(benchmark::State& state) {
+    const std::vector<uint8_t> frame = EncodedFrame();
+    paired::Run(
+        state,
+        [&] {
+            auto p = CreateBigPacket(frame.data(), frame.size(), 12);
+            benchmark::DoNotOptimize(p.get());
+        },
+        [&] {
+            std::vector<uint8_t> chunk(frame.begin() + 14, frame.end());
+            benchmark::DoNotOptimize(chunk.data());
+        },
+        500);
+}
+BENCHMARK(BM_BigPacketDecode_Paired)->Iterations(301);
 
 }  // namespace

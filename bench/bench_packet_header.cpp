@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/paired.h"
 #include "protocol/packets/ppacket.h"
 
 namespace {
@@ -25,6 +26,15 @@ protected:
         const uint8_t* p = in.Bytes(n);
         if (p) body.assign(p, p + n);
         return in.ok();
+    }
+};
+
+// The same, writing its body inline as the classes that come in floods do
+// (pointer, line, chat text); RawPacket takes the path of every other class.
+class RawInlinePacket : public RawPacket {
+public:
+    int Write(uint8_t* buffer, size_t capacity, int version) const override {
+        return WriteWith(buffer, capacity, body.size(), [this](ByteWriter& out) { out.Bytes(body.data(), body.size()); });
     }
 };
 
@@ -75,6 +85,66 @@ void BM_HeaderEncodeBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeaderEncodeBaseline);
+
+// The baseline above folds to constants: the name and its length, the
+// header bytes. This one takes them at run time as our writer must, and
+// refuses a packet the buffer cannot hold before writing anything.
+struct HeaderInput {
+    FixedHeader h;
+    const std::string* from;
+    const std::vector<uint8_t>* body;
+    size_t capacity;
+};
+
+size_t FairBaselineEncode(uint8_t* out, const HeaderInput& in) {
+    const size_t fromLen = in.from->size();
+    const size_t n = 10 + fromLen + 1 + in.body->size();
+    if (n > in.capacity || n > kMaxPacketSize) return 0;
+    std::memcpy(out + 10, in.from->c_str(), fromLen + 1);
+    std::memcpy(out + 11 + fromLen, in.body->data(), in.body->size());
+    out[0] = static_cast<uint8_t>(n);
+    out[1] = static_cast<uint8_t>(n >> 8);
+    out[2] = in.h.family;
+    out[3] = in.h.type;
+    out[4] = in.h.catLevel;
+    out[5] = in.h.flags;
+    std::memcpy(out + 6, &in.h.seq, 4);
+    return n;
+}
+
+// Ours and a baseline in turn. fair:1 takes the run-time baseline; inline:1
+// the packet that writes its body inline.
+void BM_HeaderEncode_Paired(benchmark::State& state) {
+    RawPacket generic;
+    RawInlinePacket inlined;
+    RawPacket& p = state.range(1) ? inlined : generic;
+    p.SetFrom("alice");
+    p.body.assign(32, 0x55);
+    const std::string from = "alice";
+    std::vector<uint8_t> body(32, 0x55);
+    std::vector<uint8_t> ours(kMaxPacketSize), base(kMaxPacketSize);
+    const bool fair = state.range(0) != 0;
+    HeaderInput in{{0, 1, 0, 0x63, 1, 42}, &from, &body, base.size()};
+    paired::Run(
+        state,
+        [&] {
+            int n = p.Write(ours.data(), ours.size(), 12);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            size_t n;
+            if (fair) {
+                benchmark::DoNotOptimize(in);
+                n = FairBaselineEncode(base.data(), in);
+            } else {
+                n = BaselineEncode(base.data(), in.h, "alice", 5, body.data(), body.size());
+            }
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_HeaderEncode_Paired)->ArgNames({"fair", "inline"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(301);
 
 std::vector<uint8_t> OnePacket() {
     RawPacket p;

@@ -4,6 +4,8 @@
 // reading the same bytes, and a plain copy of the burst.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "bench/paired.h"
 #include "protocol/client/pclient.h"
 #include "protocol/client/ppumpdriver.h"
 #include "protocol/packets/pdraw.h"
@@ -79,18 +82,8 @@ struct Loopback {
         client.Connect("127.0.0.1", peer.server.serverPort(), 2000);
         peer.WaitAccepted();
     }
-    Peer peer;
-    NullSink sink;
-    CountingClient client;
-    const std::vector<uint8_t> burst = MoveBurst(kBurst);
-};
-
-void BM_PumpDriverLoopback(benchmark::State& state) {
-    EnsureApp();
-    Loopback lb;
-    auto& [peer, sink, client, burst] = lb;
-    pPumpDriver driver(client);
-    for (auto _ : state) {
+    // Sends one burst and runs the event loop until the client has had it.
+    void RunBurst() {
         QEventLoop loop;
         client.moves = 0;
         client.target = kBurst;
@@ -99,27 +92,23 @@ void BM_PumpDriverLoopback(benchmark::State& state) {
         loop.exec();
         client.loop = nullptr;
     }
-    state.SetItemsProcessed(state.iterations() * kBurst);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(burst.size()));
-    state.counters["passes/packet"] =
-        static_cast<double>(driver.GetPassCount()) / static_cast<double>(state.iterations() * kBurst);
-}
-BENCHMARK(BM_PumpDriverLoopback)->Unit(benchmark::kMillisecond);
-
-void BM_BareSocketLoopback(benchmark::State& state) {
-    EnsureApp();
     Peer peer;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, peer.server.serverPort());
-    peer.WaitAccepted();
-    const auto burst = MoveBurst(kBurst);
-    size_t got = 0;
-    QEventLoop* loop = nullptr;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
-        got += static_cast<size_t>(socket.readAll().size());
-        if (got >= burst.size() && loop) loop->quit();
-    });
-    for (auto _ : state) {
+    NullSink sink;
+    CountingClient client;
+    const std::vector<uint8_t> burst = MoveBurst(kBurst);
+};
+
+// The same for a bare socket that reads whatever arrives.
+struct BareLoopback {
+    BareLoopback() {
+        socket.connectToHost(QHostAddress::LocalHost, peer.server.serverPort());
+        peer.WaitAccepted();
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            got += static_cast<size_t>(socket.readAll().size());
+            if (got >= burst.size() && loop) loop->quit();
+        });
+    }
+    void RunBurst() {
         QEventLoop l;
         got = 0;
         loop = &l;
@@ -127,10 +116,77 @@ void BM_BareSocketLoopback(benchmark::State& state) {
         l.exec();
         loop = nullptr;
     }
+    Peer peer;
+    QTcpSocket socket;
+    const std::vector<uint8_t> burst = MoveBurst(kBurst);
+    size_t got = 0;
+    QEventLoop* loop = nullptr;
+};
+
+void BM_PumpDriverLoopback(benchmark::State& state) {
+    EnsureApp();
+    Loopback lb;
+    pPumpDriver driver(lb.client);
+    for (auto _ : state) lb.RunBurst();
     state.SetItemsProcessed(state.iterations() * kBurst);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(burst.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(lb.burst.size()));
+    state.counters["passes/packet"] =
+        static_cast<double>(driver.GetPassCount()) / static_cast<double>(state.iterations() * kBurst);
+}
+BENCHMARK(BM_PumpDriverLoopback)->Unit(benchmark::kMillisecond);
+
+void BM_BareSocketLoopback(benchmark::State& state) {
+    EnsureApp();
+    BareLoopback bare;
+    for (auto _ : state) bare.RunBurst();
+    state.SetItemsProcessed(state.iterations() * kBurst);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bare.burst.size()));
 }
 BENCHMARK(BM_BareSocketLoopback)->Unit(benchmark::kMillisecond);
+
+// The two above in turn on connections open side by side, so both see the
+// same load. "ratio" is our rate ÷ the bare socket's (median of rounds,
+// thread CPU time; "wall_ratio" the same by the wall clock).
+void BM_PumpDriverVsBareSocket_Paired(benchmark::State& state) {
+    EnsureApp();
+    Loopback lb;
+    pPumpDriver driver(lb.client);
+    BareLoopback bareLb;
+    auto ours = [&] { lb.RunBurst(); };
+    auto bare = [&] { bareLb.RunBurst(); };
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    std::vector<double> ratios, wallRatios, oursMs, bareMs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double cpu[2], wall[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool runOurs = (k == 0) == oursFirst;
+            const double c0 = paired::ThreadSeconds();
+            const auto w0 = Clock::now();
+            if (runOurs)
+                ours();
+            else
+                bare();
+            cpu[runOurs ? 0 : 1] = paired::ThreadSeconds() - c0;
+            wall[runOurs ? 0 : 1] = seconds(w0, Clock::now());
+        }
+        oursFirst = !oursFirst;
+        ratios.push_back(cpu[1] / cpu[0]);
+        wallRatios.push_back(wall[1] / wall[0]);
+        oursMs.push_back(cpu[0] * 1e3);
+        bareMs.push_back(cpu[1] * 1e3);
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["wall_ratio"] = median(wallRatios);
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["bare_ms"] = median(bareMs);
+}
+BENCHMARK(BM_PumpDriverVsBareSocket_Paired)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 // The pump alone: every byte of the burst is in the client's buffer before
 // the clock runs.

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A 16-bit word in sign-magnitude form, low byte first.
 struct SignMagnitudeWord {
     int32_t v = 0;
@@ -187,6 +191,12 @@ public:
     // there, as the reader would cut it; the packet writer then sees that the
     // bytes fall short of the size and refuses the packet.
     void Text(const std::string& s) {
+        if (ok_ && static_cast<size_t>(end_ - pos_) > s.size()) {
+            // Room for all of it: copied and searched for a NUL in one pass.
+            pos_ += CopyToNul(pos_, s.data(), s.size());
+            *pos_++ = 0;
+            return;
+        }
         Bytes(s.data(), TextLength(s));
         Byte(0);
     }
@@ -209,6 +219,21 @@ private:
         p[0] = lo;
         p[1] = hi;
         pos_ = p + 2;
+    }
+    // Copies the n bytes at src up to the first NUL and returns how many
+    // that is; nothing behind it is stored.
+    static size_t CopyToNul(uint8_t* dst, const char* src, size_t n) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        }
+#endif
+        for (; i < n && src[i] != 0; ++i) dst[i] = static_cast<uint8_t>(src[i]);
+        return i;
     }
     // Bytes up to the first NUL; names and short texts are the common case,
     // where a plain loop beats a library call.

@@ -111,8 +111,7 @@ void pClient::SetReadOnlyMode(bool on) {
 // ---------------------------------------------------------------------------
 // The pump
 
-void pClient::LeaveDispatch() {
-    if (--dispatchDepth_ > 0 || !pendingClose_) return;
+void pClient::ClosePending() {
     pendingClose_ = false;
     OnClose();
 }
@@ -149,24 +148,49 @@ int pClient::ReadFramedPacket() {
     }
     if (held < length) {
         PullPending();
-        if (GetBufferedCount() < length) return 0;
+        head = GetHeldBytes(held);
+        if (held < length) return 0;
     }
-    if (frame_.size() < length) frame_.resize(length);
-    if (TakeHeld(frame_.data(), length) < length) {
-        ReportError(ClientEventSink::kErrorReceiveFailed);
-        return 0;
+    // Decoded where it lies: no packet keeps a pointer into its frame, so
+    // the bytes go before any handler runs, and a handler that receives
+    // more (a dialog's loop) or closes the connection finds them gone.
+    const bool pointer = PacketFamilyOfBuffer(head, length) == FAMILY_MOVE;
+    if (pointer && spareMove_ && replyWaits.IsEmpty()) {
+        // The flood's own path, as DispatchDecoded would take it: the spare
+        // packet renewed, decoded and handed to its handler.
+        std::unique_ptr<pMovePacket> move = std::move(spareMove_);
+        move->Renew();
+        const bool decoded = move->Decode(head, length, peerVersion);
+        DropHeld(length);
+        EnterDispatch();
+        if (decoded) {
+            HandleMovePacket(*move, 0, 0);
+            // A nested dispatch may have refilled the slot meanwhile.
+            if (!spareMove_) spareMove_ = std::move(move);
+        }
+        LeaveDispatch();
+        return 1;
     }
-    DispatchPacket(frame_.data(), length, 0, 0);
+    std::unique_ptr<pPacket> packet = DecodeFrame(head, length, pointer);
+    DropHeld(length);
+    DispatchDecoded(std::move(packet), pointer, 0, 0);
     return 1;
 }
 
 int pClient::DispatchPacket(const uint8_t* bytes, size_t size, int dx, int dy) {
+    const bool pointer = PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE;
+    return DispatchDecoded(DecodeFrame(bytes, size, pointer), pointer, dx, dy);
+}
+
+std::unique_ptr<pPacket> pClient::DecodeFrame(const uint8_t* bytes, size_t size, bool pointer) {
+    // Pointer moves come in floods; their packet object is reused.
+    if (pointer) return DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion);
+    return CreatePacketFromFrame(bytes, size, peerVersion);
+}
+
+int pClient::DispatchDecoded(std::unique_ptr<pPacket>&& packet, bool pointer, int dx, int dy) {
     EnterDispatch();
     int result = 1;
-    // Pointer moves come in floods; their packet object is reused.
-    const bool pointer = PacketFamilyOfBuffer(bytes, size) == FAMILY_MOVE;
-    std::unique_ptr<pPacket> packet = pointer ? DecodePacketInto(std::move(spareMove_), bytes, size, peerVersion)
-                                              : CreatePacketFromFrame(bytes, size, peerVersion);
     if (packet && (replyWaits.IsEmpty() || !replyWaits.Offer(*packet))) {
         switch (packet->GetFamily()) {
         case FAMILY_CONTROL: result = HandleControlPacket(*packet); break;

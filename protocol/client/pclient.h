@@ -380,7 +380,9 @@ protected:
     // Keeps a close by the peer away from code that is still using the
     // session: the close is handled when the outermost scope ends.
     void EnterDispatch() { ++dispatchDepth_; }
-    void LeaveDispatch();
+    void LeaveDispatch() {
+        if (--dispatchDepth_ <= 0 && pendingClose_) ClosePending();
+    }
 
     std::vector<std::unique_ptr<pChannel>> channels;
     pChannel* currentChannel = nullptr;  // one of `channels`
@@ -425,6 +427,11 @@ private:
     // Drops the header lines a proxy sent after its status line; true while
     // they may still be coming, so no frame is read yet.
     bool SkipProxyHeader();
+    // The two halves of DispatchPacket: the frame into a packet (a pointer
+    // move into the spare one), then the packet to its handler.
+    std::unique_ptr<pPacket> DecodeFrame(const uint8_t* bytes, size_t size, bool pointer);
+    int DispatchDecoded(std::unique_ptr<pPacket>&& packet, bool pointer, int dx, int dy);
+    void ClosePending();
     // Applies the reply that names a waiting entry.
     void ApplyAck(const pPacketHandleBase& entry);
     // ACK, ACK_JOIN, ACK_LIST and ERR that no login entry took.
@@ -438,7 +445,6 @@ private:
     bool pumping_ = false;
     int dispatchDepth_ = 0;
     bool pendingClose_ = false;
-    std::vector<uint8_t> frame_;
     std::unique_ptr<pMovePacket> spareMove_;
     // Changes on every login and every reset, so a login that waited in a
     // blocking call can tell it was superseded.

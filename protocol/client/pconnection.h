@@ -54,10 +54,15 @@ class BufferedSocketReader : public sysObj {
     // As Peek, then drops the copied bytes.
     size_t Take(uint8_t* out, size_t n) {
         const size_t k = Peek(out, n);
+        Drop(k);
+        return k;
+    }
+    // Drops min(n, count) bytes from the front.
+    void Drop(size_t n) {
+        const size_t k = n < count_ ? n : count_;
         front_ += k;
         count_ -= k;
         if (count_ == 0) front_ = 0;
-        return k;
     }
     // Room for n bytes behind the held ones. When the capacity is short the
     // block is replaced by one of exactly count + n bytes, or, once that
@@ -183,6 +188,9 @@ class pConnection : public sysObj {
         return reader_ ? reader_->GetData() : nullptr;
     }
     size_t TakeHeld(uint8_t* out, size_t n) { return reader_ ? reader_->Take(out, n) : 0; }
+    void DropHeld(size_t n) {
+        if (reader_) reader_->Drop(n);
+    }
     // Moves what the socket holds into the buffer when it holds anything.
     void PullPending();
     // Moves what the socket holds into the buffer.

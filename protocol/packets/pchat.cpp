@@ -23,6 +23,14 @@ bool pTextPacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
+int pTextPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteInline(*this, buffer, capacity, version);
+}
+
+int pTextPacket::GetSize(int version) const { return GetSizeInline(*this, version); }
+
+bool pTextPacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
+
 void pTextPacket::Dump() const {
     pChatPacket::Dump();
     if (!Dbg->HasSinks()) return;

@@ -47,6 +47,10 @@ public:
     std::unique_ptr<pPacket> Clone() const override;
     void Dump() const override;
     const char* GetName() const override { return "TEXT"; }
+    // Chat lines come in floods: as pMovePacket's.
+    int Write(uint8_t* buffer, size_t capacity, int version) const override;
+    int GetSize(int version) const override;
+    bool Decode(const uint8_t* data, size_t size, int version);
     size_t WriteIrc(std::string& out) const override;
     int ReadIrc(const std::string& line);
 
@@ -55,6 +59,7 @@ public:
     bool IsNotice = false;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;

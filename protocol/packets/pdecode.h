@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "protocol/packets/ppacket.h"
 
@@ -19,18 +18,15 @@ std::unique_ptr<pPacket> DecodePacketAs(const uint8_t* data, size_t size, int ve
 }
 
 // As DecodePacketAs, but into `spare` when one is given (it must be exactly
-// a T). It is rebuilt in place first, so it takes a fresh sequence number
-// and time and keeps nothing of its last frame, as a new packet would; only
-// the allocation is saved.
+// a T). Its Renew makes it what T() makes first, so it takes a fresh
+// sequence number and time and keeps nothing of its last frame, as a new
+// packet would; only the allocation is saved.
 template <class T>
 std::unique_ptr<T> DecodePacketInto(std::unique_ptr<T> spare, const uint8_t* data, size_t size, int version) {
-    if (spare) {
-        T* raw = spare.release();
-        raw->~T();
-        spare.reset(::new (raw) T());
-    } else {
+    if (spare)
+        spare->Renew();
+    else
         spare = std::make_unique<T>();
-    }
     if (!spare->Decode(data, size, version)) return nullptr;
     return spare;
 }

@@ -81,6 +81,14 @@ bool pLinePacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
+int pLinePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteInline(*this, buffer, capacity, version);
+}
+
+int pLinePacket::GetSize(int version) const { return GetSizeInline(*this, version); }
+
+bool pLinePacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
+
 void pLinePacket::Dump() const {
     pPenDrawPacket::Dump();
     if (!Dbg->HasSinks()) return;
@@ -278,6 +286,14 @@ bool pMovePacket::ReadBody(ByteReader& in, int) {
     Point.Read(in);
     return in.ok();
 }
+
+int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+    return WriteInline(*this, buffer, capacity, version);
+}
+
+int pMovePacket::GetSize(int version) const { return GetSizeInline(*this, version); }
+
+bool pMovePacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
 
 void pMovePacket::Dump() const {
     pFamilyPacket::Dump();

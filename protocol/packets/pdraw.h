@@ -66,11 +66,16 @@ public:
     std::unique_ptr<pPacket> Clone() const override;
     void Dump() const override;
     const char* GetName() const override { return "LINE"; }
+    // Strokes come in floods: as pMovePacket's.
+    int Write(uint8_t* buffer, size_t capacity, int version) const override;
+    int GetSize(int version) const override;
+    bool Decode(const uint8_t* data, size_t size, int version);
 
     WirePoint Point1;
     WirePoint Point2;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;
@@ -227,10 +232,21 @@ public:
     std::unique_ptr<pPacket> Clone() const override;
     void Dump() const override;
     const char* GetName() const override { return "MOVE"; }
+    // Pointer moves come in floods: these two read and write the body
+    // inline; Decode hides the base's, with the same result.
+    int Write(uint8_t* buffer, size_t capacity, int version) const override;
+    int GetSize(int version) const override;
+    bool Decode(const uint8_t* data, size_t size, int version);
+    // As if newly made with no arguments (for DecodePacketInto).
+    void Renew() {
+        RenewAs(MOVE);
+        Point = WirePoint();
+    }
 
     WirePoint Point;
 
 protected:
+    friend class pPacket;
     size_t GetBodySize(int version) const override;
     void WriteBody(ByteWriter& out, int version) const override;
     bool ReadBody(ByteReader& in, int version) override;

@@ -26,4 +26,5 @@ protected:
         SetLevel(kLevel);
         if constexpr (kCopyResetsCategory) SetCategory(kCategory);
     }
+    void RenewAs(uint8_t type_) { RenewHeader(kFamily, type_, kCategory, kLevel); }
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ const char* PacketCategoryName(int category);
 // The process-wide sequence counter: the value the next packet will take.
 uint32_t PacketSequenceCounter();
 void SetPacketSequenceCounter(uint32_t value);
+
+namespace packet_detail {
+// Unsigned so that it wraps instead of overflowing. Here so that a
+// recycled packet renews inline.
+inline uint32_t sequence = 0;
+}  // namespace packet_detail
 
 class pPacketRoot {
 public:
@@ -96,7 +103,9 @@ public:
     // Decodes one received frame into this packet: header, names, then the
     // body. False when the frame is malformed or runs short; bytes behind the
     // body are allowed.
-    bool Decode(const uint8_t* data, size_t size, int version);
+    bool Decode(const uint8_t* data, size_t size, int version) {
+        return DecodeWith(data, size, [this, version](ByteReader& in) { return ReadBody(in, version); });
+    }
 
 protected:
     // The body of the family and type.
@@ -104,11 +113,66 @@ protected:
     virtual void WriteBody(ByteWriter& out, int version) const = 0;
     virtual bool ReadBody(ByteReader& in, int version) = 0;
 
+    // Write and Decode with the body written or read by `body`. The classes
+    // that come in floods pass their own body calls, which then inline; the
+    // refusals are Write's and Decode's.
+    template <class BodyWriter>
+    int WriteWith(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter&& body) const {
+        // Most packets carry no name.
+        const bool named = hasFrom || hasTo || hasChannel;
+        const size_t names = named ? GetNamesSize() : 0;
+        const size_t size = kPacketHeaderSize + names + bodySize;
+        // Refused before anything is written.
+        if (size > capacity || size > kMaxPacketSize) return 0;
+        ByteWriter out(named ? CopyNames(buffer + kPacketHeaderSize) : buffer + kPacketHeaderSize, bodySize);
+        body(out);
+        // A body that wrote other than it sized is a fault of its class (or a
+        // text cut at a NUL inside it); refuse rather than send a frame whose
+        // length lies.
+        if (!out.ok() || out.Offset() != bodySize) return 0;
+        WriteHeader(buffer, size);
+        return static_cast<int>(size);
+    }
+    template <class BodyReader>
+    bool DecodeWith(const uint8_t* data, size_t size, BodyReader&& body);
+    // Write, GetSize and Decode of a class T with its own body calls, which
+    // inline here; T befriends pPacket for them.
+    template <class T>
+    static int WriteInline(const T& p, uint8_t* buffer, size_t capacity, int version) {
+        return p.WriteWith(buffer, capacity, p.T::GetBodySize(version),
+                           [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
+    }
+    template <class T>
+    static int GetSizeInline(const T& p, int version) {
+        return static_cast<int>(kPacketHeaderSize + p.GetNamesSize() + p.T::GetBodySize(version));
+    }
+    template <class T>
+    static bool DecodeInline(T& p, const uint8_t* data, size_t size, int version) {
+        return p.DecodeWith(data, size, [&p, version](ByteReader& in) { return p.T::ReadBody(in, version); });
+    }
+
     // Fills bytes 0-9 from the fields; does not store the length.
-    size_t WriteHeader(uint8_t* buffer, size_t totalLength) const;
-    size_t GetNamesSize() const;
+    void WriteHeader(uint8_t* buffer, size_t totalLength) const;
+    size_t GetNamesSize() const {
+        size_t n = 0;
+        if (hasFrom) n += from.size() + 1;
+        if (hasTo) n += to.size() + 1;
+        if (hasChannel) n += channel.size() + 1;
+        return n;
+    }
+    // Names never hold a NUL (every setter and the reader stop at one), so
+    // each goes with its terminator in one copy. Returns the end.
+    uint8_t* CopyNames(uint8_t* at) const {
+        if (hasFrom) at = CopyName(at, from);
+        if (hasTo) at = CopyName(at, to);
+        if (hasChannel) at = CopyName(at, channel);
+        return at;
+    }
     // Reads the header and the names present; the reader is left at the body.
     bool ReadHeader(ByteReader& in);
+    // Back to what a new packet with that header holds: no names, the next
+    // sequence number and the current time. For a recycled object.
+    void RenewHeader(uint8_t family, uint8_t type, int category, int level);
 
     void SetType(uint8_t t) { type = t; }
     void SetFamily(uint8_t f) { family = f; }
@@ -128,11 +192,19 @@ protected:
     std::string from;
     std::string to;
     std::string channel;
+
+private:
+    static uint8_t* CopyName(uint8_t* at, const std::string& name) {
+        std::memcpy(at, name.c_str(), name.size() + 1);
+        return at + name.size() + 1;
+    }
+    void ReadHeaderBytes(const uint8_t* h);
+    void ReadNames(ByteReader& in);
 };
 
 // Byte 2 and byte 3 of a raw packet; 0xFF when the buffer is too short.
-int PacketFamilyOfBuffer(const uint8_t* data, size_t size);
-int PacketTypeOfBuffer(const uint8_t* data, size_t size);
+inline int PacketFamilyOfBuffer(const uint8_t* data, size_t size) { return size > 2 ? data[2] : 0xFF; }
+inline int PacketTypeOfBuffer(const uint8_t* data, size_t size) { return size > 3 ? data[3] : 0xFF; }
 
 enum class FrameStatus {
     Complete,  // a whole packet of `length` bytes is at the front
@@ -141,4 +213,83 @@ enum class FrameStatus {
 };
 
 // Looks at the front of a received byte stream for one framed packet.
-FrameStatus FramePacket(const uint8_t* data, size_t size, size_t& length);
+inline FrameStatus FramePacket(const uint8_t* data, size_t size, size_t& length) {
+    length = 0;
+    if (size < 2) return FrameStatus::NeedMore;
+    SignMagnitudeWord len;
+    len.FromBytes(data[0], data[1]);
+    const size_t announced = static_cast<size_t>(len.ToUnsigned());
+    if (announced < kPacketHeaderSize) return FrameStatus::Error;
+    if (size < announced) return FrameStatus::NeedMore;
+    length = announced;
+    return FrameStatus::Complete;
+}
+
+// Inline: every received packet passes through here.
+
+inline void pPacket::WriteHeader(uint8_t* buffer, size_t totalLength) const {
+    SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
+    LittleEndianDword seq(Sequencer);
+    buffer[0] = len.LoByte();
+    buffer[1] = len.HighByte();
+    buffer[2] = family;
+    buffer[3] = type;
+    buffer[4] = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
+    buffer[5] = static_cast<uint8_t>((hasFrom ? 1 : 0) | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
+    buffer[6] = seq.Byte0();
+    buffer[7] = seq.Byte1();
+    buffer[8] = seq.Byte2();
+    buffer[9] = seq.Byte3();
+}
+
+inline bool pPacket::ReadHeader(ByteReader& in) {
+    const uint8_t* h = in.Bytes(kPacketHeaderSize);
+    if (!h) return false;
+    ReadHeaderBytes(h);
+    if (h[5] & 7) ReadNames(in);
+    return in.ok();
+}
+
+inline void pPacket::ReadHeaderBytes(const uint8_t* h) {
+    SignMagnitudeWord len;
+    len.FromBytes(h[0], h[1]);
+    length = len.ToUnsigned();
+    family = h[2];
+    type = h[3];
+    category = h[4] & 15;
+    Level = (h[4] >> 4) & 15;
+    hasFrom = (h[5] & 1) != 0;
+    hasTo = (h[5] & 2) != 0;
+    hasChannel = (h[5] & 4) != 0;
+    RSequencer = LittleEndianDword().FromBytes(h[6], h[7], h[8], h[9]).v;
+}
+
+inline void pPacket::RenewHeader(uint8_t family_, uint8_t type_, int category_, int level_) {
+    hasFrom = hasTo = hasChannel = false;
+    from.clear();
+    to.clear();
+    channel.clear();
+    time = std::time(nullptr);
+    length = 0;
+    family = family_;
+    type = type_;
+    category = category_;
+    Sequencer = packet_detail::sequence++;
+    RSequencer = 0;
+    Level = level_;
+}
+
+template <class BodyReader>
+bool pPacket::DecodeWith(const uint8_t* data, size_t size, BodyReader&& body) {
+    size_t frame = 0;
+    if (FramePacket(data, size, frame) != FrameStatus::Complete) return false;
+    // Framing leaves at least the header. Everything is read inside the
+    // frame the length field announces.
+    ReadHeaderBytes(data);
+    ByteReader in(data + kPacketHeaderSize, frame - kPacketHeaderSize);
+    if (data[5] & 7) {
+        ReadNames(in);
+        if (!in.ok()) return false;
+    }
+    return body(in) && in.ok();
+}

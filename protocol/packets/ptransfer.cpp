@@ -44,7 +44,8 @@ void pBigPacket::WriteBody(ByteWriter& out, int) const {
     out.Bytes(chunk, chunkSize);
 }
 
-bool pBigPacket::ReadBody(ByteReader& in, int) {
+// Inline in CreateBigPacket, which every received chunk passes.
+inline bool pBigPacket::ReadBody(ByteReader& in, int) {
     ID = in.Dword();
     // The chunk has no count of its own: it is what the announced length
     // leaves behind the header, the names and the ID. A length too short for
@@ -66,7 +67,9 @@ std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int v
     const size_t room = frame > kPacketHeaderSize + 4 ? frame - kPacketHeaderSize - 4 : 0;
     void* block = ::operator new(sizeof(pBigPacket) + room);
     std::unique_ptr<pBigPacket> packet(::new (block) pBigPacket(room));
-    if (!packet->Decode(data, size, version)) return nullptr;
+    pBigPacket& p = *packet;
+    if (!p.DecodeWith(data, frame, [&p, version](ByteReader& in) { return p.pBigPacket::ReadBody(in, version); }))
+        return nullptr;
     return packet;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +150,30 @@ TEST(ByteWriter, WritesAndRefusesWhatDoesNotFit) {
 #endif
     EXPECT_FALSE(out.ok());
     EXPECT_EQ(out.Offset(), sizeof expected);
+}
+
+// A text is copied up to its first NUL, wherever that falls among the
+// blocks the writer copies at once, and nothing behind it is stored; with
+// room for all of it or only for the cut part.
+TEST(ByteWriter, TextStopsAtTheFirstNulWhereverItIs) {
+    for (size_t length : {1u, 15u, 16u, 17u, 33u, 80u}) {
+        for (size_t nul = 0; nul <= length; ++nul) {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+            if (nul < length) text[nul] = '\0';
+            for (size_t room : {length + 1, nul + 1}) {
+                std::vector<uint8_t> buffer(room + 8, 0xAA);
+                ByteWriter out(buffer.data(), room);
+                out.Text(text);
+                SCOPED_TRACE(testing::Message() << "length " << length << ", NUL at " << nul << ", room " << room);
+                EXPECT_TRUE(out.ok());
+                ASSERT_EQ(out.Offset(), nul + 1);
+                EXPECT_EQ(0, memcmp(buffer.data(), text.data(), nul));
+                EXPECT_EQ(buffer[nul], 0);
+                for (size_t i = nul + 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xAA) << i;
+            }
+        }
+    }
 }
 
 TEST(ClampWord, KeepsTheWordRange) {

@@ -256,6 +256,69 @@ TEST_F(PumpTest, AServerCloseDuringADispatchWaitsUntilTheHandlerIsDone) {
     EXPECT_EQ(sink.NamesWithoutBlocking(), Concat({"ReportError"}, kResetEvents));
 }
 
+// A frame is decoded where it lies in the receive buffer. A handler that
+// runs a loop (a dialog) meanwhile receives enough to make the buffer grow
+// and move what it holds; neither the packet in hand nor the frames behind
+// it may change.
+TEST_F(PumpTest, BytesArrivingWhileAHandlerRunsALoopLeaveThePacketAndTheStreamIntact) {
+    client->SetState(pClientState::kConnected);
+    constexpr int kLarge = 8;
+    std::vector<std::string> texts;
+    client->onHandle = [&](pPacket& p) {
+        const std::string& text = static_cast<pTextPacket&>(p).Text;
+        if (texts.empty()) {
+            const std::string before = text;
+            const size_t held = client->GetBufferedCount();
+            for (int i = 0; i < kLarge; ++i) session->SendRaw(TextFrameOf(kMaxPacketSize, *session));
+            session->Send(pTextPacket("after"));
+            // Past the buffer's first capacity.
+            EXPECT_TRUE(RunUntil([&] { return client->GetBufferedCount() > held + kMaxPacketSize; }));
+            EXPECT_EQ(text, before);
+        }
+        texts.push_back(text);
+    };
+    session->Send(pTextPacket("first"));
+    session->Send(pTextPacket("second"));
+    ASSERT_TRUE(PumpUntil([&] { return texts.size() == kLarge + 3; }));
+    EXPECT_EQ(texts[0], "first");
+    EXPECT_EQ(texts[1], "second");
+    for (int i = 2; i < kLarge + 2; ++i) EXPECT_EQ(texts[i], std::string(kMaxPacketSize - kPacketHeaderSize - 1, 't'));
+    EXPECT_EQ(texts[kLarge + 2], "after");
+    EXPECT_EQ(client->GetBufferedCount(), 0u);
+}
+
+// Pointer moves reach the handler in one reused packet; each must look as
+// new: its own frame's names and point, the next sequence number.
+TEST_F(PumpTest, EachPointerMoveIsHandledAsANewPacket) {
+    client->SetState(pClientState::kConnected);
+    struct Seen {
+        bool hasFrom;
+        std::string from;
+        WirePoint point;
+        uint32_t sequencer;
+    };
+    std::vector<Seen> seen;
+    client->onHandle = [&](pPacket& p) {
+        seen.push_back({p.HasFrom(), p.GetFrom(), static_cast<pMovePacket&>(p).Point, p.GetSequencer()});
+    };
+    pMovePacket named(40, -7);
+    named.SetFrom("carol");
+    session->Send(named);
+    session->Send(pMovePacket(-3, 9));
+    session->Send(pMovePacket(5, 6));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+    EXPECT_TRUE(seen[0].hasFrom);
+    EXPECT_EQ(seen[0].from, "carol");
+    EXPECT_EQ(seen[0].point, WirePoint(40, -7));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(seen[i].hasFrom) << i;
+        EXPECT_EQ(seen[i].from, "") << i;
+        EXPECT_EQ(seen[i].sequencer, seen[i - 1].sequencer + 1) << i;
+    }
+    EXPECT_EQ(seen[1].point, WirePoint(-3, 9));
+    EXPECT_EQ(seen[2].point, WirePoint(5, 6));
+}
+
 TEST_F(PumpTest, FramesThatCameBeforeTheServerClosedAreDispatchedBeforeTheClose) {
     client->SetState(pClientState::kConnected);
     int reportedFirst = 0;

@@ -96,4 +96,13 @@ TEST(ChatPacketTest, LineTooLongForOneFrameIsRefused) {
     EXPECT_EQ(Encode(pTextPacket(std::string(kMaxPacketSize - 10, 'x'))).size(), 0u);
 }
 
+// Its frame would be cut short of the length it announces.
+TEST(ChatPacketTest, LineWithANulInsideIsRefused) {
+    for (size_t nul : {0u, 3u, 16u, 40u, 79u}) {
+        std::string line(80, 'w');
+        line[nul] = '\0';
+        EXPECT_EQ(Encode(pTextPacket(line)).size(), 0u) << nul;
+    }
+}
+
 }  // namespace
