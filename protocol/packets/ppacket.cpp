@@ -20,14 +20,6 @@ const char* PacketCategoryName(int category) {
     }
 }
 
-pPacket::pPacket(uint8_t family_, uint8_t type_, int category_, int level_)
-    : time(std::time(nullptr)),
-      family(family_),
-      type(type_),
-      category(category_),
-      Sequencer(packet_detail::sequence++),
-      Level(level_) {}
-
 pPacket::pPacket(const pPacket& other)
     : pPacketRoot(other),
       hasFrom(other.hasFrom),

@@ -55,8 +55,15 @@ public:
 
 class pPacket : public pPacketRoot {
 public:
-    // Takes the next sequence number.
-    pPacket(uint8_t family, uint8_t type, int category, int level);
+    // Takes the next sequence number. Inline: every received packet is made
+    // here.
+    pPacket(uint8_t family_, uint8_t type_, int category_, int level_)
+        : time(std::time(nullptr)),
+          family(family_),
+          type(type_),
+          category(category_),
+          Sequencer(packet_detail::sequence++),
+          Level(level_) {}
     // Keeps the sequence number and leaves the counter alone.
     pPacket(const pPacket& other);
     pPacket& operator=(const pPacket&) = delete;
@@ -174,6 +181,9 @@ protected:
     // sequence number and the current time. For a recycled object.
     void RenewHeader(uint8_t family, uint8_t type, int category, int level);
 
+    // The header fields from bytes 0-9; the names are not read.
+    void ReadHeaderBytes(const uint8_t* h);
+
     void SetType(uint8_t t) { type = t; }
     void SetFamily(uint8_t f) { family = f; }
     void SetLevel(int l) { Level = l; }
@@ -198,7 +208,6 @@ private:
         std::memcpy(at, name.c_str(), name.size() + 1);
         return at + name.size() + 1;
     }
-    void ReadHeaderBytes(const uint8_t* h);
     void ReadNames(ByteReader& in);
 };
 
