@@ -121,13 +121,12 @@ int pClient::Pump() {
     pumping_ = true;
     EnterDispatch();
     int result = ReadIfReadable();
-    result |= SendQueuePump();
+    // An empty queue, the flood's case, costs no call.
+    if (!sendQueue.IsEmpty()) result |= SendQueuePump();
     pumping_ = false;
     LeaveDispatch();
     return result;
 }
-
-int pClient::ReadIfReadable() { return IsReadable() ? ReadFramedPacket() : 0; }
 
 int pClient::ReadFramedPacket() {
     if (skippingProxyHeader_ && SkipProxyHeader()) return 0;

@@ -370,7 +370,7 @@ protected:
     virtual const pUserAttrs* FindMemberAttrs(const std::string& nick) const;
     virtual bool HasPrivilegedMember() const;
 
-    int ReadIfReadable();
+    int ReadIfReadable() { return IsReadable() ? ReadFramedPacket() : 0; }
     int SendQueuePump();
     // The older login after a peer close during the protocol-12 login:
     // USER at once, at peer version 9.

@@ -293,7 +293,6 @@ int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
 
 int pMovePacket::GetSize(int version) const { return GetSizeInline(*this, version); }
 
-bool pMovePacket::Decode(const uint8_t* data, size_t size, int version) { return DecodeInline(*this, data, size, version); }
 
 void pMovePacket::Dump() const {
     pFamilyPacket::Dump();

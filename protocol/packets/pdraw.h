@@ -236,7 +236,20 @@ public:
     // inline; Decode hides the base's, with the same result.
     int Write(uint8_t* buffer, size_t capacity, int version) const override;
     int GetSize(int version) const override;
-    bool Decode(const uint8_t* data, size_t size, int version);
+    bool Decode(const uint8_t* data, size_t size, int version) {
+        // A frame with no names and room for both words, the flood's case,
+        // is read directly; any other goes through the reader, which refuses
+        // what is short or malformed.
+        size_t frame = 0;
+        if (FramePacket(data, size, frame) == FrameStatus::Complete && (data[5] & 7) == 0 &&
+            frame >= kPacketHeaderSize + kWirePointSize) {
+            ReadHeaderBytes(data);
+            Point.SetXWord(SignMagnitudeWord().FromBytes(data[10], data[11]));
+            Point.SetYWord(SignMagnitudeWord().FromBytes(data[12], data[13]));
+            return true;
+        }
+        return DecodeInline(*this, data, size, version);
+    }
     // As if newly made with no arguments (for DecodePacketInto).
     void Renew() {
         RenewAs(MOVE);
