@@ -271,3 +271,47 @@ TEST(MoveRecycleTest, RecycledPacketIsAsNewAndKeepsItsAllocation) {
     const std::vector<uint8_t> cut(second.begin(), second.end() - 1);
     EXPECT_EQ(DecodePacketInto(std::move(p), cut.data(), cut.size(), 12), nullptr);
 }
+
+// Frames with and without names take different read paths; both read the
+// same header and point, and both refuse a frame too short for the point,
+// whether it is cut by its length field or by the buffer.
+TEST(MoveDecodeTest, FramesWithAndWithoutNamesKeepTheSameBounds) {
+    pMovePacket named(1, -2);
+    named.SetFrom("ann");
+    const Bytes namedFrame = Encode(named);
+    const Bytes bare = Frame(FAMILY_MOVE, MOVE, 0x53, Hex("01 00 02 80"));
+    const Bytes longer = Frame(FAMILY_MOVE, MOVE, 0x53, Hex("01 00 02 80 09 09"));
+    Bytes trailing = bare;
+    trailing.insert(trailing.end(), {0x0E, 0x00, 0x03});
+    struct {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+    } cases[] = {
+        {"bare", bare, true},
+        {"bytes behind the point", longer, true},
+        {"next frame behind", trailing, true},
+        {"named", namedFrame, true},
+        {"length cuts the second word", Truncated(bare, 13), false},
+        {"length leaves one word", Truncated(bare, 12), false},
+        {"length leaves one byte", Truncated(bare, 11), false},
+        {"header only", Truncated(bare, 10), false},
+        {"buffer ends inside the frame", Bytes(bare.begin(), bare.end() - 1), false},
+        {"named, length cuts the point", Truncated(namedFrame, namedFrame.size() - 1), false},
+        {"named, buffer ends inside the frame", Bytes(namedFrame.begin(), namedFrame.end() - 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pMovePacket p;
+        ASSERT_EQ(p.Decode(c.bytes.data(), c.bytes.size(), 12), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(p.Point, WirePoint(1, -2));
+        EXPECT_EQ(p.GetLength(), static_cast<int>(c.bytes == trailing ? bare.size() : c.bytes.size()));
+        EXPECT_EQ(p.HasFrom(), c.bytes == namedFrame);
+        if (c.bytes != namedFrame) {
+            EXPECT_EQ(p.GetLevel(), 5);
+            EXPECT_EQ(p.GetCategory(), 3);
+            EXPECT_EQ(p.GetRSequencer(), 7u);
+        }
+    }
+}
