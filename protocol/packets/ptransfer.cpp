@@ -12,8 +12,6 @@
 
 pBigPacket::pBigPacket() : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel) {}
 
-pBigPacket::pBigPacket(size_t room_) : pBigPacket() { room = room_; }
-
 pBigPacket::pBigPacket(uint32_t id, uint16_t chunkLength, const uint8_t* bytes) : pBigPacket() {
     ID = id;
     if (bytes) SetChunk(bytes, chunkLength);
@@ -68,6 +66,17 @@ std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int v
     void* block = ::operator new(sizeof(pBigPacket) + room);
     std::unique_ptr<pBigPacket> packet(::new (block) pBigPacket(room));
     pBigPacket& p = *packet;
+    // A chunk without names, the transfer's case, is read directly: the
+    // frame is whole, and the room holds all it carries behind the ID.
+    if ((data[5] & 7) == 0 && frame >= kPacketHeaderSize + 4) {
+        p.ReadHeaderBytes(data);
+        p.ID = LittleEndianDword().FromBytes(data[10], data[11], data[12], data[13]).v;
+        uint8_t* behind = reinterpret_cast<uint8_t*>(&p) + sizeof(pBigPacket);
+        std::memcpy(behind, data + kPacketHeaderSize + 4, room);
+        p.chunk = behind;
+        p.chunkSize = room;
+        return packet;
+    }
     if (!p.DecodeWith(data, frame, [&p, version](ByteReader& in) { return p.pBigPacket::ReadBody(in, version); }))
         return nullptr;
     return packet;

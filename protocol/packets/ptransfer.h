@@ -45,8 +45,10 @@ protected:
 
 private:
     friend std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int version);
-    // `room` bytes behind the object are the chunk's.
-    explicit pBigPacket(size_t room);
+    // `room` bytes behind the object are the chunk's. Inline: every
+    // received chunk is made here.
+    explicit pBigPacket(size_t room_)
+        : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel), room(room_) {}
     void SetChunk(const uint8_t* bytes, size_t n);
 
     uint32_t ID = 0;
