@@ -187,7 +187,6 @@ class pConnection : public sysObj {
         count = reader_ ? reader_->GetCount() : 0;
         return reader_ ? reader_->GetData() : nullptr;
     }
-    size_t TakeHeld(uint8_t* out, size_t n) { return reader_ ? reader_->Take(out, n) : 0; }
     void DropHeld(size_t n) {
         if (reader_) reader_->Drop(n);
     }

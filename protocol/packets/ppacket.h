@@ -175,8 +175,6 @@ protected:
         if (hasChannel) at = CopyName(at, channel);
         return at;
     }
-    // Reads the header and the names present; the reader is left at the body.
-    bool ReadHeader(ByteReader& in);
     // Back to what a new packet with that header holds: no names, the next
     // sequence number and the current time. For a recycled object.
     void RenewHeader(uint8_t family, uint8_t type, int category, int level);
@@ -249,14 +247,6 @@ inline void pPacket::WriteHeader(uint8_t* buffer, size_t totalLength) const {
     buffer[7] = seq.Byte1();
     buffer[8] = seq.Byte2();
     buffer[9] = seq.Byte3();
-}
-
-inline bool pPacket::ReadHeader(ByteReader& in) {
-    const uint8_t* h = in.Bytes(kPacketHeaderSize);
-    if (!h) return false;
-    ReadHeaderBytes(h);
-    if (h[5] & 7) ReadNames(in);
-    return in.ok();
 }
 
 inline void pPacket::ReadHeaderBytes(const uint8_t* h) {

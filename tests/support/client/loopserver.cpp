@@ -151,12 +151,7 @@ void LoopServer::Session::OnDisconnected() {
     // A member who hangs up leaves its channel, and the others hear of it.
     const bool peerLeft = open_ && !channel_.empty();
     open_ = false;
-    if (peerLeft) {
-        pLeavePacket notice(channel_.c_str());
-        notice.SetFrom(nick_);
-        server_.NotifyChannel(channel_, this, notice);
-        channel_.clear();
-    }
+    if (peerLeft) server_.LeaveChannel(*this);
 }
 
 std::vector<LoopFrame> LoopServer::Session::ReceivedOf(int family, int type) const {
@@ -337,6 +332,13 @@ pChannelDesc LoopServer::OpenChannel(const std::string& name) {
     return open;
 }
 
+void LoopServer::LeaveChannel(Session& session) {
+    recordings_.erase(session.id_);
+    pLeavePacket notice(session.channel_.c_str());
+    Notify(session, notice);
+    session.channel_.clear();
+}
+
 pChannelDesc* LoopServer::FindChannel(const std::string& name) {
     for (pChannelDesc& c : channels)
         if (c.Name.EqualsNoCase(name.c_str())) return &c;
@@ -388,14 +390,10 @@ void LoopServer::HandleChannelRequest(Session& session, const LoopFrame& frame, 
         Notify(session, notice);
         break;
     }
-    case LEAVE: {
-        recordings_.erase(session.id_);
+    case LEAVE:
         Reply(session, pAckPacket(seq));
-        pLeavePacket notice(session.channel_.c_str());
-        Notify(session, notice);
-        session.channel_.clear();
+        LeaveChannel(session);
         break;
-    }
     case NCHANNEL:
         channels.emplace_back(static_cast<pNewChannelPacket&>(packet));
         Reply(session, pAckPacket(seq));

@@ -255,6 +255,9 @@ private:
     void HandleModeration(Session& session, const LoopFrame& frame, pPacket& packet);
     // True when the frame was a line to the recorder (and is handled).
     bool HandleRecorderLine(Session& session, const LoopFrame& frame);
+    // The member leaves its channel (by LEAVE or by hanging up): its open
+    // recording ends unmarked and the others get the leave notice.
+    void LeaveChannel(Session& session);
     // By session id: the open recording's MACRO_START sequencer.
     std::map<int, uint32_t> recordings_;
 
