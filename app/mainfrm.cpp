@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/base/passwordbox.h"
@@ -40,6 +41,7 @@
 #include "protocol/client/pclient.h"
 #include "protocol/client/pfilelist.h"
 #include "protocol/client/puser.h"
+#include "widgets/wgstyle.h"
 #include "widgets/wgcapturewindow.h"
 #include "widgets/wgsplitterwnd.h"
 
@@ -72,8 +74,9 @@ const std::map<int, QList<QKeySequence>> kExtraKeys = {
     {kPrevPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
 };
 
-// The bars' images: the style's own where it has one, else a short glyph.
-QIcon MakeCommandIcon(const QStyle* style, int id) {
+// The bars' images: drawn shapes where the style has a like picture, else a
+// short glyph.
+QIcon MakeCommandIcon(int id) {
     const std::map<int, QStyle::StandardPixmap> standard = {
         {kBack, QStyle::SP_ArrowBack},          {kForward, QStyle::SP_ArrowForward},
         {kStop, QStyle::SP_BrowserStop},        {kRefresh, QStyle::SP_BrowserReload},
@@ -86,30 +89,28 @@ QIcon MakeCommandIcon(const QStyle* style, int id) {
         {kPrint, QStyle::SP_FileIcon},
     };
     auto it = standard.find(id);
-    if (it != standard.end()) return style->standardIcon(it->second);
+    if (it != standard.end()) return wgStandardIcon(it->second);
     const std::map<int, const char*> glyphs = {{kWhiteboard, "WB"}, {kCollaboration, "WWW"}, {kCut, "X"},
                                                {kCopy, "C"},        {kPaste, "P"},          {kBold, "B"},
                                                {kItalic, "I"},      {kRecord, "\u25CF"}};
     auto g = glyphs.find(id);
     if (g == glyphs.end()) return {};
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setBold(id != kItalic);
-    font.setItalic(id == kItalic);
-    font.setPixelSize(std::strlen(g->second) > 2 ? 9 : 13);
-    painter.setFont(font);
-    painter.setPen(id == kRecord ? QColor(200, 0, 0) : QColor(40, 40, 40));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(g->second));
-    return QIcon(pixmap);
+    const char* glyph = g->second;
+    return wgDrawnIcon([id, glyph](QPainter& painter, const QRect& rect) {
+        QFont font = painter.font();
+        font.setBold(id != kItalic);
+        font.setItalic(id == kItalic);
+        font.setPixelSize(std::max(1, rect.height() * (std::strlen(glyph) > 2 ? 9 : 13) / 24));
+        painter.setFont(font);
+        painter.setPen(id == kRecord ? QColor(200, 0, 0) : QColor(40, 40, 40));
+        painter.drawText(rect, Qt::AlignCenter, QString::fromUtf8(glyph));
+    });
 }
 
-// Decoded once: a second window reuses them.
-QIcon CommandIcon(const QStyle* style, int id) {
+QIcon CommandIcon(int id) {
     static std::map<int, QIcon> icons;
     auto it = icons.find(id);
-    if (it == icons.end()) it = icons.emplace(id, MakeCommandIcon(style, id)).first;
+    if (it == icons.end()) it = icons.emplace(id, MakeCommandIcon(id)).first;
     return it->second;
 }
 
@@ -265,8 +266,7 @@ void CMainFrame::OnCreate() {
     browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
     recordBar_->hide();
     DisplayBrowserBars(false);
-    // The style's icon lookups are a good part of a start: a bar gets its
-    // icons just before it is first shown.
+    // A bar gets its icons just before it is first shown.
     for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) SetBarIcons(bar);
     status_ = new KTCStatusBar(this);
     setStatusBar(status_);
@@ -549,7 +549,7 @@ void CMainFrame::ShowRecorderBar(bool show) {
 
 void CMainFrame::SetBarIcons(QToolBar* bar) {
     for (QAction* action : bar->actions())
-        if (action->icon().isNull() && action->data().isValid()) action->setIcon(CommandIcon(style(), action->data().toInt()));
+        if (action->icon().isNull() && action->data().isValid()) action->setIcon(CommandIcon(action->data().toInt()));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,84 @@
+#include "widgets/wgstyle.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+int OpaquePixels(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 0;
+    return n;
+}
+
+TEST(wgDrawnIcon, IsDrawnAtEachSizeAskedIntoItsSquareOnlyWhenAsked) {
+    int calls = 0;
+    QRect last;
+    QIcon icon = wgDrawnIcon([&](QPainter& p, const QRect& r) {
+        ++calls;
+        last = r;
+        p.fillRect(r, Qt::black);
+    });
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(calls, 0);
+    for (const QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 20)}) {
+        const QPixmap pixmap = icon.pixmap(size);
+        ASSERT_EQ(pixmap.size(), size);
+        const int side = std::min(size.width(), size.height());
+        EXPECT_EQ(last, QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side));
+        EXPECT_EQ(OpaquePixels(pixmap), side * side);
+    }
+    EXPECT_EQ(calls, 3);
+    // Each size and mode is drawn once.
+    icon.pixmap(QSize(24, 24));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(icon.actualSize(QSize(48, 48)), QSize(48, 48));
+}
+
+TEST(wgDrawnIcon, DisabledLooksOtherThanNormal) {
+    QIcon icon = wgDrawnIcon([](QPainter& p, const QRect& r) { p.fillRect(r, QColor(200, 0, 0)); });
+    const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    ASSERT_EQ(disabled.size(), normal.size());
+    EXPECT_NE(disabled.pixel(8, 8), normal.pixel(8, 8));
+}
+
+TEST(wgStandardIcon, DrawsTheBarsPicturesAndLeavesOthersToTheStyle) {
+    // What the bars, the extension buttons and the message boxes ask for.
+    for (QStyle::StandardPixmap which :
+         {QStyle::SP_ArrowBack, QStyle::SP_ArrowForward, QStyle::SP_ArrowUp, QStyle::SP_BrowserStop,
+          QStyle::SP_BrowserReload, QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_FileIcon,
+          QStyle::SP_MediaPlay, QStyle::SP_MediaStop, QStyle::SP_MediaPause, QStyle::SP_MediaSeekForward,
+          QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSkipForward, QStyle::SP_MediaSkipBackward,
+          QStyle::SP_MediaVolume, QStyle::SP_DialogYesButton, QStyle::SP_DialogNoButton,
+          QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+          QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion}) {
+        SCOPED_TRACE(int(which));
+        const QIcon icon = wgStandardIcon(which);
+        ASSERT_FALSE(icon.isNull());
+        const int opaque = OpaquePixels(icon.pixmap(QSize(24, 24)));
+        // Something is drawn, and not the whole square.
+        EXPECT_GT(opaque, 20);
+        EXPECT_LT(opaque, 24 * 24);
+    }
+    EXPECT_TRUE(wgStandardIcon(QStyle::SP_TrashIcon).isNull());
+}
+
+TEST(wgStyle, GivesItsDrawnIconsAndTheBaseStylesOthers) {
+    wgStyle::Install();
+    QStyle* style = QApplication::style();
+    ASSERT_NE(dynamic_cast<wgStyle*>(style), nullptr);
+    wgStyle::Install();
+    EXPECT_EQ(QApplication::style(), style);
+    EXPECT_EQ(style->standardIcon(QStyle::SP_MediaPlay).pixmap(QSize(16, 16)).toImage(),
+              wgStandardIcon(QStyle::SP_MediaPlay).pixmap(QSize(16, 16)).toImage());
+    EXPECT_FALSE(style->standardIcon(QStyle::SP_TrashIcon).isNull());
+}
+
+}  // namespace

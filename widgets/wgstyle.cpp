@@ -1,0 +1,283 @@
+#include "widgets/wgstyle.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(wgIconPainter paint) : paint_(std::move(paint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        if (size.isEmpty()) return {};
+        for (const Made& made : made_)
+            if (made.size == size && made.mode == mode) return made.pixmap;
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // Centred in the largest square that fits.
+            const int side = std::min(size.width(), size.height());
+            paint_(painter, QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side));
+        }
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+        }
+        made_.push_back({size, mode, pixmap});
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new DrawnIconEngine(paint_); }
+    QString key() const override { return QStringLiteral("wgDrawnIcon"); }
+
+private:
+    struct Made {
+        QSize size;
+        QIcon::Mode mode;
+        QPixmap pixmap;
+    };
+    wgIconPainter paint_;
+    std::vector<Made> made_;
+};
+
+// Shapes are given in a 16-unit square and scaled to the one drawn.
+class Unit {
+public:
+    Unit(QPainter& p, const QRect& r) : p_(p) {
+        p_.translate(r.topLeft());
+        p_.scale(r.width() / 16.0, r.height() / 16.0);
+    }
+    void Fill(const QPolygonF& shape, QColor colour) {
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(colour);
+        p_.drawPolygon(shape);
+    }
+    void Stroke(const QPainterPath& path, QColor colour, double width) {
+        p_.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawPath(path);
+    }
+    void Box(const QRectF& r, QColor fill, QColor edge) {
+        p_.setPen(QPen(edge, 1));
+        p_.setBrush(fill);
+        p_.drawRect(r);
+    }
+    void Disc(QColor colour) {
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(colour);
+        p_.drawEllipse(QRectF(1, 1, 14, 14));
+    }
+    QPainter& Painter() { return p_; }
+
+private:
+    QPainter& p_;
+};
+
+const QColor kInk(50, 50, 50);
+const QColor kArrow(30, 90, 170);
+const QColor kRed(210, 64, 64);
+const QColor kGreen(30, 140, 40);
+
+QPolygonF Triangle(double x, bool right) {
+    return right ? QPolygonF({{x, 3}, {x + 6, 8}, {x, 13}}) : QPolygonF({{x + 6, 3}, {x, 8}, {x + 6, 13}});
+}
+
+QPainterPath Lines(std::initializer_list<std::pair<QPointF, QPointF>> lines) {
+    QPainterPath path;
+    for (const auto& [from, to] : lines) {
+        path.moveTo(from);
+        path.lineTo(to);
+    }
+    return path;
+}
+
+// An arrow pointing along (dx, dy), one of the four directions.
+void Arrow(Unit& u, int dx, int dy) {
+    QPolygonF right({{2, 6.5}, {8, 6.5}, {8, 3}, {14, 8}, {8, 13}, {8, 9.5}, {2, 9.5}});
+    QTransform turn;
+    turn.translate(8, 8);
+    turn.rotate(dx > 0 ? 0 : dx < 0 ? 180 : dy > 0 ? 90 : 270);
+    turn.translate(-8, -8);
+    u.Fill(turn.map(right), kArrow);
+}
+
+void Chevrons(Unit& u, bool down) {
+    QPainterPath path;
+    for (double at : {4.0, 9.0}) {
+        if (down) {
+            path.moveTo(4, at);
+            path.lineTo(8, at + 3);
+            path.lineTo(12, at);
+        } else {
+            path.moveTo(at, 4);
+            path.lineTo(at + 3, 8);
+            path.lineTo(at, 12);
+        }
+    }
+    u.Stroke(path, kInk, 1.5);
+}
+
+void DrawStandard(QStyle::StandardPixmap which, QPainter& p, const QRect& r) {
+    Unit u(p, r);
+    switch (which) {
+        case QStyle::SP_ArrowBack:
+        case QStyle::SP_ArrowLeft: Arrow(u, -1, 0); break;
+        case QStyle::SP_ArrowForward:
+        case QStyle::SP_ArrowRight: Arrow(u, 1, 0); break;
+        case QStyle::SP_ArrowUp: Arrow(u, 0, -1); break;
+        case QStyle::SP_ArrowDown: Arrow(u, 0, 1); break;
+        case QStyle::SP_BrowserStop:
+            u.Disc(kRed);
+            u.Stroke(Lines({{{5, 5}, {11, 11}}, {{11, 5}, {5, 11}}}), Qt::white, 2);
+            break;
+        case QStyle::SP_BrowserReload: {
+            QPainterPath arc;
+            arc.arcMoveTo(QRectF(3, 3, 10, 10), 60);
+            arc.arcTo(QRectF(3, 3, 10, 10), 60, 280);
+            u.Stroke(arc, kGreen, 2);
+            u.Fill(QPolygonF({{9.5, 1}, {14, 3.5}, {10, 7}}), kGreen);
+            break;
+        }
+        case QStyle::SP_DialogOpenButton:
+            u.Fill(QPolygonF({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}), QColor(190, 140, 40));
+            u.Fill(QPolygonF({{3, 7}, {15, 7}, {13, 13}, {1, 13}}), QColor(240, 200, 90));
+            break;
+        case QStyle::SP_DialogSaveButton:
+            u.Box(QRectF(2, 2, 12, 12), QColor(40, 70, 150), QColor(20, 40, 100));
+            u.Box(QRectF(4.5, 2.5, 7, 4.5), Qt::white, Qt::white);
+            u.Box(QRectF(5, 10, 6, 4), QColor(200, 200, 200), QColor(200, 200, 200));
+            break;
+        case QStyle::SP_FileIcon:
+            u.Fill(QPolygonF({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}}), QColor(120, 120, 120));
+            u.Fill(QPolygonF({{4, 2}, {9.5, 2}, {12, 4.5}, {12, 14}, {4, 14}}), Qt::white);
+            u.Stroke(Lines({{{5.5, 7}, {10.5, 7}}, {{5.5, 9.5}, {10.5, 9.5}}, {{5.5, 12}, {10.5, 12}}}),
+                     QColor(150, 150, 150), 1);
+            break;
+        case QStyle::SP_MediaPlay: u.Fill(QPolygonF({{4, 2}, {13, 8}, {4, 14}}), kInk); break;
+        case QStyle::SP_MediaStop: u.Fill(QPolygonF(QRectF(3, 3, 10, 10)), kInk); break;
+        case QStyle::SP_MediaPause:
+            u.Fill(QPolygonF(QRectF(3, 2, 3.5, 12)), kInk);
+            u.Fill(QPolygonF(QRectF(9.5, 2, 3.5, 12)), kInk);
+            break;
+        case QStyle::SP_MediaSeekForward:
+            u.Fill(Triangle(2, true), kInk);
+            u.Fill(Triangle(8, true), kInk);
+            break;
+        case QStyle::SP_MediaSeekBackward:
+            u.Fill(Triangle(2, false), kInk);
+            u.Fill(Triangle(8, false), kInk);
+            break;
+        case QStyle::SP_MediaSkipForward:
+            u.Fill(Triangle(4, true), kInk);
+            u.Fill(QPolygonF(QRectF(10.5, 3, 2, 10)), kInk);
+            break;
+        case QStyle::SP_MediaSkipBackward:
+            u.Fill(QPolygonF(QRectF(3.5, 3, 2, 10)), kInk);
+            u.Fill(Triangle(6, false), kInk);
+            break;
+        case QStyle::SP_MediaVolume:
+            u.Fill(QPolygonF({{2, 6}, {5, 6}, {9, 2}, {9, 14}, {5, 10}, {2, 10}}), kInk);
+            {
+                QPainterPath waves;
+                waves.arcMoveTo(QRectF(7, 5, 6, 6), -50);
+                waves.arcTo(QRectF(7, 5, 6, 6), -50, 100);
+                waves.arcMoveTo(QRectF(6, 2.5, 10, 11), -50);
+                waves.arcTo(QRectF(6, 2.5, 10, 11), -50, 100);
+                u.Stroke(waves, kInk, 1.2);
+            }
+            break;
+        case QStyle::SP_DialogYesButton:
+            u.Stroke(Lines({{{3, 8.5}, {6.5, 12}}, {{6.5, 12}, {13, 4}}}), kGreen, 2.5);
+            break;
+        case QStyle::SP_DialogNoButton:
+            u.Stroke(Lines({{{4, 4}, {12, 12}}, {{12, 4}, {4, 12}}}), kRed, 2.5);
+            break;
+        case QStyle::SP_ToolBarHorizontalExtensionButton: Chevrons(u, false); break;
+        case QStyle::SP_ToolBarVerticalExtensionButton: Chevrons(u, true); break;
+        case QStyle::SP_MessageBoxInformation:
+            u.Disc(kArrow);
+            u.Fill(QPolygonF(QRectF(7, 3, 2, 2)), Qt::white);
+            u.Fill(QPolygonF(QRectF(7, 6.5, 2, 6.5)), Qt::white);
+            break;
+        case QStyle::SP_MessageBoxQuestion: {
+            u.Disc(kArrow);
+            QPainterPath hook;
+            hook.arcMoveTo(QRectF(5, 3, 6, 5.5), 170);
+            hook.arcTo(QRectF(5, 3, 6, 5.5), 170, -240);
+            hook.lineTo(8, 9.5);
+            u.Stroke(hook, Qt::white, 1.8);
+            u.Fill(QPolygonF(QRectF(7.1, 11, 1.8, 1.8)), Qt::white);
+            break;
+        }
+        default: break;
+    }
+}
+
+bool IsDrawn(QStyle::StandardPixmap which) {
+    switch (which) {
+        case QStyle::SP_ArrowBack:
+        case QStyle::SP_ArrowLeft:
+        case QStyle::SP_ArrowForward:
+        case QStyle::SP_ArrowRight:
+        case QStyle::SP_ArrowUp:
+        case QStyle::SP_ArrowDown:
+        case QStyle::SP_BrowserStop:
+        case QStyle::SP_BrowserReload:
+        case QStyle::SP_DialogOpenButton:
+        case QStyle::SP_DialogSaveButton:
+        case QStyle::SP_FileIcon:
+        case QStyle::SP_MediaPlay:
+        case QStyle::SP_MediaStop:
+        case QStyle::SP_MediaPause:
+        case QStyle::SP_MediaSeekForward:
+        case QStyle::SP_MediaSeekBackward:
+        case QStyle::SP_MediaSkipForward:
+        case QStyle::SP_MediaSkipBackward:
+        case QStyle::SP_MediaVolume:
+        case QStyle::SP_DialogYesButton:
+        case QStyle::SP_DialogNoButton:
+        case QStyle::SP_ToolBarHorizontalExtensionButton:
+        case QStyle::SP_ToolBarVerticalExtensionButton:
+        case QStyle::SP_MessageBoxInformation:
+        case QStyle::SP_MessageBoxQuestion: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+QIcon wgDrawnIcon(wgIconPainter paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
+
+QIcon wgStandardIcon(QStyle::StandardPixmap which) {
+    if (!IsDrawn(which)) return {};
+    return wgDrawnIcon([which](QPainter& p, const QRect& r) { DrawStandard(which, p, r); });
+}
+
+wgStyle::wgStyle() = default;
+
+QIcon wgStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
+    QIcon icon = wgStandardIcon(which);
+    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+}
+
+void wgStyle::Install() {
+    if (!dynamic_cast<wgStyle*>(QApplication::style())) QApplication::setStyle(new wgStyle);
+}
