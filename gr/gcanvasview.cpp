@@ -11,8 +11,9 @@ gCanvasView::gCanvasView(QSize clientSize) : surface_(clientSize, QImage::Format
 }
 
 void gCanvasView::SetClientSize(QSize size) {
-    surface_ = QImage(size, QImage::Format_RGB32);
-    surface_.fill(kBackground);
+    // Left unfilled: all of it is invalid, so the next render paints every
+    // pixel, and a window laid out several times over touches only its last.
+    if (size != surface_.size()) surface_ = QImage(size, QImage::Format_RGB32);
     InvalidateAll();
 }
 

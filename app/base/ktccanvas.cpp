@@ -117,7 +117,8 @@ void KTCCanvas::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     SetClientSize(viewport()->size().expandedTo(QSize(1, 1)));
     UpdateScrollBars();
-    gCanvasView::RepaintNow();
+    // Shown, the paint that follows renders it.
+    if (!isVisible()) gCanvasView::RepaintNow();
 }
 
 void KTCCanvas::scrollContentsBy(int, int) {

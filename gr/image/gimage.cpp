@@ -210,7 +210,12 @@ bool CreateScreenBitmap(QImage& bitmap, QSize size) {
 }
 
 bool CreateFilledBitmap(QImage& bitmap, QSize size, uint32_t colour) {
-    return CreateScreenBitmap(bitmap, size) && FillBitmap(bitmap, colour);
+    // Filled once: black first would only be painted over.
+    bitmap = QImage();
+    QImage image = NewSurface(size);
+    if (image.isNull() || !FillBitmap(image, colour)) return false;
+    bitmap = std::move(image);
+    return true;
 }
 
 bool DuplicateBitmap(QImage& dst, const QImage& src) {

@@ -339,3 +339,22 @@ TEST_F(ToolsTest, ColourPickReadsTheScreenAsShown) {
 }
 
 }  // namespace
+
+// A new size leaves the surface unfilled until it is rendered: every pixel
+// must then come from the render, at a new size and at the same one.
+TEST_F(ToolsTest, AResizedViewIsRenderedWhole) {
+    for (const QSize size : {QSize(kWidth + 37, kHeight + 11), QSize(kWidth + 37, kHeight + 11), QSize(kWidth, kHeight)}) {
+        SCOPED_TRACE(size.width());
+        canvas.GetSurface().fill(qRgb(1, 2, 3));
+        canvas.SetClientSize(size);
+        canvas.RepaintNow();
+        ASSERT_EQ(canvas.GetSurface().size(), size);
+        TestCanvas fresh(size);
+        config.SetCanvasView(&fresh);
+        fresh.InvalidateAll();
+        fresh.RepaintNow();
+        config.SetCanvasView(&canvas);
+        EXPECT_EQ(canvas.GetSurface(), fresh.GetSurface());
+        EXPECT_EQ(CountColour(canvas.GetSurface(), qRgb(1, 2, 3)), 0);
+    }
+}
