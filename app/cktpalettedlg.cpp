@@ -72,10 +72,17 @@ void RegisterToolGlyphs() {
 }  // namespace
 
 QRect DialogUnitsToPixels(const QWidget& dialog, int x, int y, int width, int height) {
-    const QFontMetrics fm(dialog.font());
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int baseX = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
-    const int baseY = fm.height();
+    // Measured once for a font: the palette places some forty controls.
+    static QString measured;
+    static int baseX = 0, baseY = 0;
+    const QFont& font = dialog.font();
+    if (!baseY || font.key() != measured) {
+        measured = font.key();
+        const QFontMetrics fm(font);
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        baseX = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
+        baseY = fm.height();
+    }
     return QRect(x * baseX / 4, y * baseY / 8, width * baseX / 4, height * baseY / 8);
 }
 

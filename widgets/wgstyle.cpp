@@ -262,6 +262,33 @@ bool IsDrawn(QStyle::StandardPixmap which) {
     }
 }
 
+// A frame of one pixel in solid fills, which the raster engine does at once.
+void Outline(QPainter& p, const QRect& r, const QColor& colour) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), colour);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
+}
+
+// A small solid triangle in the button, pointing along the bar.
+void ScrollArrow(QPainter& p, const QRect& r, bool horizontal, bool forward, const QColor& colour) {
+    const int half = std::max(2, std::min(r.width(), r.height()) / 3);
+    const QPoint c = r.center();
+    QPolygon tip;
+    if (horizontal)
+        tip = forward ? QPolygon({{c.x() - half / 2, c.y() - half}, {c.x() + half / 2 + 1, c.y()}, {c.x() - half / 2, c.y() + half}})
+                      : QPolygon({{c.x() + half / 2, c.y() - half}, {c.x() - half / 2 - 1, c.y()}, {c.x() + half / 2, c.y() + half}});
+    else
+        tip = forward ? QPolygon({{c.x() - half, c.y() - half / 2}, {c.x(), c.y() + half / 2 + 1}, {c.x() + half, c.y() - half / 2}})
+                      : QPolygon({{c.x() - half, c.y() + half / 2}, {c.x(), c.y() - half / 2 - 1}, {c.x() + half, c.y() + half / 2}});
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPolygon(tip);
+    p.restore();
+}
+
 }  // namespace
 
 QIcon wgDrawnIcon(wgIconPainter paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
@@ -276,6 +303,52 @@ wgStyle::wgStyle() = default;
 QIcon wgStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
     QIcon icon = wgStandardIcon(which);
     return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+}
+
+void wgStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const QPalette& palette = bar->palette;
+    const bool enabled = bar->state & State_Enabled;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QColor face = palette.color(QPalette::Button);
+    const QColor edge = palette.color(QPalette::Mid);
+    const QColor track = palette.color(QPalette::Window).darker(112);
+    auto pressed = [&](SubControl part) { return (bar->activeSubControls & part) && (bar->state & State_Sunken); };
+    auto rect = [&](SubControl part) { return subControlRect(control, bar, part, widget); };
+
+    painter->fillRect(bar->rect, track);
+    for (SubControl page : {SC_ScrollBarSubPage, SC_ScrollBarAddPage})
+        if ((bar->subControls & page) && pressed(page)) painter->fillRect(rect(page), track.darker(115));
+    const QColor ink = enabled ? palette.color(QPalette::ButtonText) : edge;
+    for (SubControl line : {SC_ScrollBarSubLine, SC_ScrollBarAddLine}) {
+        if (!(bar->subControls & line)) continue;
+        const QRect r = rect(line);
+        if (r.isEmpty()) continue;
+        painter->fillRect(r, pressed(line) ? face.darker(115) : face);
+        Outline(*painter, r, edge);
+        ScrollArrow(*painter, r, horizontal, line == SC_ScrollBarAddLine, ink);
+    }
+    if ((bar->subControls & SC_ScrollBarSlider) && enabled && bar->maximum > bar->minimum) {
+        const QRect r = rect(SC_ScrollBarSlider);
+        if (!r.isEmpty()) {
+            const bool over = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_MouseOver);
+            painter->fillRect(r, pressed(SC_ScrollBarSlider) ? face.darker(110) : over ? face.lighter(104) : face);
+            Outline(*painter, r, edge);
+        }
+    }
+}
+
+void wgStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget) const {
+    if (element != CE_ToolBar) return QProxyStyle::drawControl(element, option, painter, widget);
+    // The window colour with a light line above and a dark one below.
+    const QRect r = option->rect;
+    const QColor window = option->palette.color(QPalette::Window);
+    painter->fillRect(r, window);
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), window.lighter(104));
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), window.darker(110));
 }
 
 void wgStyle::Install() {

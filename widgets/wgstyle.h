@@ -15,14 +15,21 @@ QIcon wgDrawnIcon(wgIconPainter paint);
 // The program's drawn icon for a standard one; null when it has none.
 QIcon wgStandardIcon(QStyle::StandardPixmap which);
 
-// The application style with the program's own drawn icons: the style's
-// pictures are decoded at every size and probed through every image plugin
-// when asked for, which made a good part of a start.
+// The application style with the program's own drawn icons, and scroll
+// bars and main window bars drawn in plain fills. The style's pictures are
+// decoded at every size and probed through every image plugin when asked
+// for; its gradients and translucent lines on a tall or long control are
+// split over pool threads, and the hand-offs cost far more than the
+// drawing, at every paint of a scroll bar.
 class wgStyle : public QProxyStyle {
 public:
     wgStyle();
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     // Makes it the application's style, once.
     static void Install();

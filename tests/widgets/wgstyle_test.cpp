@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -79,6 +80,66 @@ TEST(wgStyle, GivesItsDrawnIconsAndTheBaseStylesOthers) {
     EXPECT_EQ(style->standardIcon(QStyle::SP_MediaPlay).pixmap(QSize(16, 16)).toImage(),
               wgStandardIcon(QStyle::SP_MediaPlay).pixmap(QSize(16, 16)).toImage());
     EXPECT_FALSE(style->standardIcon(QStyle::SP_TrashIcon).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A bar drawn by the program's style straight into an image.
+QImage DrawBar(QStyleOptionSlider option) {
+    static wgStyle style;
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter);
+    return image;
+}
+
+QStyleOptionSlider VerticalBar() {
+    QStyleOptionSlider option;
+    option.rect = QRect(0, 0, 16, 300);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.pageStep = 50;
+    option.sliderPosition = option.sliderValue = 0;
+    option.subControls = QStyle::SC_All;
+    option.state = QStyle::State_Enabled;
+    option.palette = QApplication::palette();
+    return option;
+}
+
+TEST(wgStyle, ScrollBarsAreDrawnWholeInPlainFills) {
+    static wgStyle style;
+    const QStyleOptionSlider option = VerticalBar();
+    const QImage image = DrawBar(option);
+    const QPalette& pal = option.palette;
+    // Nothing of the image is left undrawn.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ASSERT_NE(image.pixel(x, y), QColor(Qt::magenta).rgb()) << x << "," << y;
+    const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, nullptr);
+    const QRect page = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, nullptr);
+    const QRect up = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, nullptr);
+    ASSERT_FALSE(slider.isEmpty());
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(image.pixel(slider.center()), pal.color(QPalette::Button).rgb());
+    EXPECT_EQ(image.pixel(page.center()), pal.color(QPalette::Window).darker(112).rgb());
+    EXPECT_EQ(image.pixel(slider.left(), slider.center().y()), pal.color(QPalette::Mid).rgb());
+    // The arrow is drawn in the buttons' text colour.
+    int ink = 0;
+    for (int y = up.top(); y <= up.bottom(); ++y)
+        for (int x = up.left(); x <= up.right(); ++x) ink += image.pixel(x, y) == pal.color(QPalette::ButtonText).rgb();
+    EXPECT_GT(ink, 3);
+
+    // Pressed, a button darkens; disabled, the bar shows no slider.
+    QStyleOptionSlider pressed = option;
+    pressed.activeSubControls = QStyle::SC_ScrollBarSubLine;
+    pressed.state |= QStyle::State_Sunken;
+    EXPECT_EQ(DrawBar(pressed).pixel(up.left() + 2, up.top() + 2), pal.color(QPalette::Button).darker(115).rgb());
+    QStyleOptionSlider disabled = option;
+    disabled.state &= ~QStyle::State_Enabled;
+    EXPECT_EQ(DrawBar(disabled).pixel(slider.center()), pal.color(QPalette::Window).darker(112).rgb());
 }
 
 }  // namespace
