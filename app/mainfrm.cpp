@@ -74,8 +74,7 @@ const std::map<int, QList<QKeySequence>> kExtraKeys = {
     {kPrevPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
 };
 
-// The bars' images: drawn shapes where the style has a like picture, else a
-// short glyph.
+// The bars' images: drawn pictures, and letters for the font's styles.
 QIcon MakeCommandIcon(int id) {
     const std::map<int, QStyle::StandardPixmap> standard = {
         {kBack, QStyle::SP_ArrowBack},          {kForward, QStyle::SP_ArrowForward},
@@ -90,9 +89,12 @@ QIcon MakeCommandIcon(int id) {
     };
     auto it = standard.find(id);
     if (it != standard.end()) return wgStandardIcon(it->second);
-    const std::map<int, const char*> glyphs = {{kWhiteboard, "WB"}, {kCollaboration, "WWW"}, {kCut, "X"},
-                                               {kCopy, "C"},        {kPaste, "P"},          {kBold, "B"},
-                                               {kItalic, "I"},      {kRecord, "\u25CF"}};
+    const std::map<int, wgPicture> pictures = {
+        {kWhiteboard, wgPicture::Board}, {kCollaboration, wgPicture::Globe}, {kCut, wgPicture::Scissors},
+        {kCopy, wgPicture::Pages},       {kPaste, wgPicture::Clipboard},    {kRecord, wgPicture::RecordDot},
+    };
+    if (auto p = pictures.find(id); p != pictures.end()) return wgPictureIcon(p->second);
+    const std::map<int, const char*> glyphs = {{kBold, "B"}, {kItalic, "I"}};
     auto g = glyphs.find(id);
     if (g == glyphs.end()) return {};
     const char* glyph = g->second;
@@ -100,9 +102,9 @@ QIcon MakeCommandIcon(int id) {
         QFont font = painter.font();
         font.setBold(id != kItalic);
         font.setItalic(id == kItalic);
-        font.setPixelSize(std::max(1, rect.height() * (std::strlen(glyph) > 2 ? 9 : 13) / 24));
+        font.setPixelSize(std::max(1, rect.height() * 13 / 24));
         painter.setFont(font);
-        painter.setPen(id == kRecord ? QColor(200, 0, 0) : QColor(40, 40, 40));
+        painter.setPen(QColor(40, 40, 40));
         painter.drawText(rect, Qt::AlignCenter, QString::fromUtf8(glyph));
     });
 }

@@ -231,6 +231,48 @@ void DrawStandard(QStyle::StandardPixmap which, QPainter& p, const QRect& r) {
     }
 }
 
+void DrawPicture(wgPicture which, QPainter& p, const QRect& r) {
+    Unit u(p, r);
+    switch (which) {
+        case wgPicture::Board:
+            u.Stroke(Lines({{{5, 11}, {3, 15}}, {{11, 11}, {13, 15}}}), QColor(120, 80, 40), 1.5);
+            u.Box(QRectF(1.5, 2.5, 13, 9), Qt::white, kInk);
+            u.Stroke(Lines({{{4, 8}, {7, 5}}, {{7, 5}, {9, 7.5}}, {{9, 7.5}, {12, 4.5}}}), kArrow, 1.2);
+            break;
+        case wgPicture::Globe: {
+            QPainterPath globe;
+            globe.addEllipse(QRectF(2, 2, 12, 12));
+            globe.addEllipse(QRectF(5.5, 2, 5, 12));
+            globe.moveTo(2, 8);
+            globe.lineTo(14, 8);
+            u.Stroke(globe, kArrow, 1.1);
+            break;
+        }
+        case wgPicture::Scissors: {
+            u.Stroke(Lines({{{5, 10}, {11, 1.5}}, {{11, 10}, {5, 1.5}}}), kInk, 1.3);
+            QPainterPath rings;
+            rings.addEllipse(QRectF(2, 10, 4.5, 4.5));
+            rings.addEllipse(QRectF(9.5, 10, 4.5, 4.5));
+            u.Stroke(rings, kRed, 1.3);
+            break;
+        }
+        case wgPicture::Pages:
+            u.Box(QRectF(2.5, 1.5, 8, 10), Qt::white, kInk);
+            u.Box(QRectF(5.5, 4.5, 8, 10), Qt::white, kInk);
+            break;
+        case wgPicture::Clipboard:
+            u.Box(QRectF(2.5, 2.5, 11, 12), QColor(190, 140, 70), QColor(120, 80, 40));
+            u.Box(QRectF(4.5, 5, 7, 8), Qt::white, Qt::white);
+            u.Box(QRectF(5.5, 1.5, 5, 2.5), QColor(150, 150, 150), kInk);
+            break;
+        case wgPicture::RecordDot:
+            u.Painter().setPen(Qt::NoPen);
+            u.Painter().setBrush(QColor(200, 0, 0));
+            u.Painter().drawEllipse(QRectF(4.5, 4.5, 7, 7));
+            break;
+    }
+}
+
 bool IsDrawn(QStyle::StandardPixmap which) {
     switch (which) {
         case QStyle::SP_ArrowBack:
@@ -296,6 +338,10 @@ QIcon wgDrawnIcon(wgIconPainter paint) { return QIcon(new DrawnIconEngine(std::m
 QIcon wgStandardIcon(QStyle::StandardPixmap which) {
     if (!IsDrawn(which)) return {};
     return wgDrawnIcon([which](QPainter& p, const QRect& r) { DrawStandard(which, p, r); });
+}
+
+QIcon wgPictureIcon(wgPicture which) {
+    return wgDrawnIcon([which](QPainter& p, const QRect& r) { DrawPicture(which, p, r); });
 }
 
 wgStyle::wgStyle() = default;

@@ -15,6 +15,10 @@ QIcon wgDrawnIcon(wgIconPainter paint);
 // The program's drawn icon for a standard one; null when it has none.
 QIcon wgStandardIcon(QStyle::StandardPixmap which);
 
+// Pictures of the program's own commands, drawn like the standard ones.
+enum class wgPicture { Board, Globe, Scissors, Pages, Clipboard, RecordDot };
+QIcon wgPictureIcon(wgPicture which);
+
 // The application style with the program's own drawn icons, and scroll
 // bars and main window bars drawn in plain fills. The style's pictures are
 // decoded at every size and probed through every image plugin when asked

@@ -69,6 +69,13 @@ TEST(wgStandardIcon, DrawsTheBarsPicturesAndLeavesOthersToTheStyle) {
         EXPECT_LT(opaque, 24 * 24);
     }
     EXPECT_TRUE(wgStandardIcon(QStyle::SP_TrashIcon).isNull());
+    for (wgPicture which : {wgPicture::Board, wgPicture::Globe, wgPicture::Scissors, wgPicture::Pages,
+                            wgPicture::Clipboard, wgPicture::RecordDot}) {
+        SCOPED_TRACE(int(which));
+        const int opaque = OpaquePixels(wgPictureIcon(which).pixmap(QSize(24, 24)));
+        EXPECT_GT(opaque, 20);
+        EXPECT_LT(opaque, 24 * 24);
+    }
 }
 
 TEST(wgStyle, GivesItsDrawnIconsAndTheBaseStylesOthers) {
