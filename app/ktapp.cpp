@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPalette>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +35,6 @@ constexpr const char* kFonts = "Fonts";
 constexpr const char* kFileTypes = "File Types";
 constexpr const char* kFileTypeSeparators = ",;?\t\n\"";
 constexpr int kInvalidLinkMessage = 10118;
-constexpr int kPaintThreads = 2;
 
 // The sections of the older layouts, cleared before a current one is written.
 constexpr const char* kOldSections[] = {"Configuration", "Settings", "Colors", "Fonts", "Programs", "Application",
@@ -158,10 +156,6 @@ bool CKTApp::InitInstance(const std::string& commandLine) {
     std::signal(SIGPIPE, SIG_IGN);
     if (profile_.GetPath().empty()) profile_.SetPath(IniProfile::DefaultPath(kProgramName));
     wgStyle::Install();
-    // The raster engine splits each large fill over the global pool, which
-    // would start a thread per core for the first paint alone.
-    if (QThreadPool::globalInstance()->maxThreadCount() > kPaintThreads)
-        QThreadPool::globalInstance()->setMaxThreadCount(kPaintThreads);
 
     if (!parts_->Create(*this) || !parts_->GetClient() || !GetMainFrame()) return false;
     GetMainFrame()->showMaximized();
