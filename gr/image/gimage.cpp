@@ -72,7 +72,7 @@ uint32_t GetImageBackgroundColor() {
 bool gImage::FromRaster(gRaster& raster) {
     modified_ = 0;
     if (!raster.PaletteFromImage(palette_)) UseSystemPalette();
-    return raster.ToBitmap(bitmap_, palette_);
+    return raster.ToBitmap(Pixels(), palette_);
 }
 
 bool gImage::LoadFile(const std::string& path, gProgressCallback progress) {
@@ -85,7 +85,8 @@ bool gImage::LoadFile(const std::string& path, gProgressCallback progress) {
     // Made aside, so that a load which gives no picture leaves this one.
     gImage loaded;
     if (!loaded.FromRaster(*raster)) return false;
-    bitmap_ = std::move(loaded.bitmap_);
+    blankSize_ = QSize();
+    bitmap_ = std::move(loaded.Pixels());
     palette_ = std::move(loaded.palette_);
     modified_ = 0;
     return true;
@@ -94,7 +95,7 @@ bool gImage::LoadFile(const std::string& path, gProgressCallback progress) {
 bool gImage::ToRaster(gRaster& raster) {
     if (IsEmpty()) return false;
     modified_ = 0;
-    return raster.FromBitmap(bitmap_, &palette_);
+    return raster.FromBitmap(Pixels(), &palette_);
 }
 
 bool gImage::SaveFile(const std::string& path, const std::string& formatName, gProgressCallback progress) {
@@ -104,28 +105,53 @@ bool gImage::SaveFile(const std::string& path, const std::string& formatName, gP
     return ToRaster(*raster) && raster->Save(path);
 }
 
-void gImage::Draw(QPainter& dc) { BlitBitmap(bitmap_, dc, 0, 0, &palette_); }
+void gImage::Draw(QPainter& dc) {
+    if (blankSize_.isEmpty()) {
+        BlitBitmap(bitmap_, dc, 0, 0, &palette_);
+        return;
+    }
+    // As the pixels would be drawn: each one replaced by the colour.
+    dc.save();
+    dc.setCompositionMode(QPainter::CompositionMode_Source);
+    dc.fillRect(QRect(QPoint(0, 0), blankSize_), QColor::fromRgb(ColorRefToRgb(blankColour_)));
+    dc.restore();
+}
+
+QImage& gImage::Pixels() const {
+    if (!blankSize_.isEmpty()) {
+        const QSize size = blankSize_;
+        blankSize_ = QSize();
+        CreateFilledBitmap(bitmap_, size, blankColour_);
+    }
+    return bitmap_;
+}
 
 void gImage::SetPalette(const gPalette& palette) { CopyPalette(palette_, palette); }
 
 void gImage::UseSystemPalette() { MakeSystemPalette(palette_); }
 
 bool gImage::Create(QSize size) {
-    bool ok = CreateFilledBitmap(bitmap_, size, GetImageBackgroundColor());
+    bitmap_ = QImage();
+    blankSize_ = QSize();
+    const bool ok = IsImageSizeAllowed(size.width(), size.height());
+    if (ok) {
+        blankSize_ = size;
+        blankColour_ = GetImageBackgroundColor();
+    }
     UseSystemPalette();
     modified_ = 0;
     return ok;
 }
 
 bool gImage::CopyBitmap(const QImage& bitmap) {
-    bool ok = DuplicateBitmap(bitmap_, bitmap);
+    bool ok = DuplicateBitmap(Pixels(), bitmap);
     UseSystemPalette();
     modified_ = 1;
     return ok;
 }
 
 bool gImage::CopyBitmapRect(const QImage& bitmap, QRect rect) {
-    bool ok = DuplicateBitmapRect(bitmap_, bitmap, rect);
+    bool ok = DuplicateBitmapRect(Pixels(), bitmap, rect);
     UseSystemPalette();
     modified_ = 1;
     return ok;
@@ -137,7 +163,7 @@ bool gImage::CopyFrom(const gImage& other) {
         modified_ = 1;
         return !IsEmpty();
     }
-    bool ok = CopyBitmap(other.bitmap_);
+    bool ok = CopyBitmap(other.Pixels());
     SetPalette(other.palette_);
     modified_ = 1;
     return ok;
@@ -145,7 +171,7 @@ bool gImage::CopyFrom(const gImage& other) {
 
 bool gImage::CopyFromRect(const gImage& other, QRect rect) {
     gPalette palette = other.palette_;
-    bool ok = CopyBitmapRect(other.bitmap_, rect);
+    bool ok = CopyBitmapRect(other.Pixels(), rect);
     SetPalette(palette);
     modified_ = 1;
     return ok;
@@ -153,6 +179,7 @@ bool gImage::CopyFromRect(const gImage& other, QRect rect) {
 
 void gImage::Clear() {
     bitmap_ = QImage();
+    blankSize_ = QSize();
     palette_.Delete();
     modified_ = 0;
 }
@@ -160,19 +187,19 @@ void gImage::Clear() {
 bool gImage::Resize(QSize size) {
     if (IsEmpty()) return Create(size);
     modified_ = 0;
-    return ResizeBitmap(bitmap_, size, GetImageBackgroundColor());
+    return ResizeBitmap(Pixels(), size, GetImageBackgroundColor());
 }
 
 bool gImage::Stretch(QSize size) {
     if (IsEmpty()) return Create(size);
     modified_ = 0;
-    return StretchBitmap(bitmap_, size);
+    return StretchBitmap(Pixels(), size);
 }
 
 bool gImage::CopyBitmapAt(const QImage& src, QPoint point, QRect srcRect) {
     if (!HasGdiHandle(src)) return false;
-    if (IsEmpty()) return DuplicateBitmapRect(bitmap_, src, srcRect);
-    bool ok = BlitBitmapRect(bitmap_, point, src, srcRect);
+    if (IsEmpty()) return DuplicateBitmapRect(Pixels(), src, srcRect);
+    bool ok = BlitBitmapRect(Pixels(), point, src, srcRect);
     UseSystemPalette();
     modified_ = 1;
     return ok;
@@ -181,20 +208,20 @@ bool gImage::CopyBitmapAt(const QImage& src, QPoint point, QRect srcRect) {
 bool gImage::CopyImageAt(const gImage& src, QPoint point, QRect srcRect) {
     if (src.IsEmpty()) return false;
     if (IsEmpty()) return CopyFrom(src);
-    bool ok = BlitBitmapRect(bitmap_, point, src.bitmap_, srcRect);
+    bool ok = BlitBitmapRect(Pixels(), point, src.Pixels(), srcRect);
     SetPalette(src.palette_);
     modified_ = 1;
     return ok;
 }
 
 bool gImage::EraseRect(QRect rect) {
-    bool ok = FillBitmapRect(bitmap_, rect, GetImageBackgroundColor());
+    bool ok = FillBitmapRect(Pixels(), rect, GetImageBackgroundColor());
     modified_ = 1;
     return ok;
 }
 
 void gImage::Erase() {
-    FillBitmap(bitmap_, GetImageBackgroundColor());
+    FillBitmap(Pixels(), GetImageBackgroundColor());
     modified_ = 0;
 }
 

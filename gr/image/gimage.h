@@ -59,8 +59,11 @@ class gImage : public sysObj {
     // Fills the rectangle with the background colour and sets modified.
     bool EraseRect(QRect rect);
 
-    bool IsEmpty() const { return bitmap_.isNull(); }
-    QSize GetSize() const { return bitmap_.isNull() ? QSize(0, 0) : bitmap_.size(); }
+    bool IsEmpty() const { return bitmap_.isNull() && blankSize_.isEmpty(); }
+    QSize GetSize() const {
+        if (!blankSize_.isEmpty()) return blankSize_;
+        return bitmap_.isNull() ? QSize(0, 0) : bitmap_.size();
+    }
     // Fills the whole picture with the background colour; clears modified.
     void Erase();
     bool IsModified() const { return modified_ != 0; }
@@ -69,13 +72,19 @@ class gImage : public sysObj {
     // The bitmap and palette themselves: drawing goes through a QPainter
     // on the bitmap (raster, no antialiasing), and the caller then sets the
     // modified flag.
-    QImage& GetBitmap() { return bitmap_; }
-    const QImage& GetBitmap() const { return bitmap_; }
+    QImage& GetBitmap() { return Pixels(); }
+    const QImage& GetBitmap() const { return Pixels(); }
     gPalette& GetPalette() { return palette_; }
     const gPalette& GetPalette() const { return palette_; }
 
 private:
-    QImage bitmap_;
+    // A new picture's pixels are made when something first needs them:
+    // until then it is one colour, and shown as a fill.
+    QImage& Pixels() const;
+
+    mutable QImage bitmap_;
+    mutable QSize blankSize_;
+    uint32_t blankColour_ = 0;
     gPalette palette_;
     int modified_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <functional>
 #include <memory>
@@ -344,6 +345,50 @@ TEST(BitmapHelpers, ScreenGrabIsCutToTheScreen) {
     ASSERT_TRUE(GrabScreenRect(grab, QRect(-10, -20, 30, 40)));
     EXPECT_EQ(grab.size(), QSize(20, 20));
     EXPECT_EQ(grab.format(), QImage::Format_RGB32);
+}
+
+}  // namespace
+
+namespace {
+
+// A new picture is drawn as its colour before its pixels exist, exactly as
+// its pixels are drawn once they do, wherever the painter is moved or cut.
+TEST(Image, ANewPictureDrawsAsItsPixelsWould) {
+    auto drawn = [](gImage& img) {
+        QImage surface(9, 7, QImage::Format_RGB32);
+        surface.fill(qRgb(10, 20, 30));
+        QPainter dc(&surface);
+        dc.setClipRect(QRect(1, 1, 6, 5));
+        dc.translate(-2, 1);
+        img.Draw(dc);
+        dc.end();
+        return surface;
+    };
+    gImage blank, made;
+    ASSERT_TRUE(blank.Create(QSize(5, 4)));
+    ASSERT_TRUE(made.Create(QSize(5, 4)));
+    EXPECT_FALSE(blank.IsEmpty());
+    EXPECT_EQ(blank.GetSize(), QSize(5, 4));
+    made.GetBitmap();
+    EXPECT_EQ(drawn(blank), drawn(made));
+    EXPECT_EQ(Px(drawn(blank), 1, 2), kWhite);
+    // Asking for the pixels makes them, in the colour of the start.
+    const gImage& view = blank;
+    EXPECT_EQ(view.GetBitmap().size(), QSize(5, 4));
+    EXPECT_EQ(Px(view.GetBitmap(), 4, 3), kWhite);
+    // Every other operation sees the pixels as made.
+    gImage other;
+    ASSERT_TRUE(other.Create(QSize(5, 4)));
+    ASSERT_TRUE(other.EraseRect(QRect(0, 0, 2, 2)));
+    EXPECT_EQ(other.GetBitmap(), made.GetBitmap());
+    ASSERT_TRUE(other.Create(QSize(3, 3)));
+    ASSERT_TRUE(other.Resize(QSize(4, 5)));
+    EXPECT_EQ(other.GetSize(), QSize(4, 5));
+    EXPECT_EQ(Px(other.GetBitmap(), 3, 4), kWhite);
+    ASSERT_TRUE(other.Create(QSize(2, 2)));
+    other.Clear();
+    EXPECT_TRUE(other.IsEmpty());
+    EXPECT_TRUE(other.GetBitmap().isNull());
 }
 
 }  // namespace
