@@ -343,9 +343,8 @@ public:
 #endif
 #ifdef KT_HAS_PALETTE
         advs->SetUrlOpener(opener);
+        // Hidden until the frame shows it with the board.
         auto* palette = new CKTPaletteDlg(frame);
-        palette->Create();
-        palette->hide();
         frameDoc_->palette_ = palette;
         frame->SetPalette(palette);
 #endif
