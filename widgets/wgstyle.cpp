@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -374,7 +375,9 @@ void wgStyle::drawComplexControl(ComplexControl control, const QStyleOptionCompl
         if (r.isEmpty()) continue;
         painter->fillRect(r, pressed(line) ? face.darker(115) : face);
         Outline(*painter, r, edge);
-        ScrollArrow(*painter, r, horizontal, line == SC_ScrollBarAddLine, ink);
+        // Right to left, a horizontal bar runs the other way.
+        const bool forward = (line == SC_ScrollBarAddLine) != (horizontal && bar->direction == Qt::RightToLeft);
+        ScrollArrow(*painter, r, horizontal, forward, ink);
     }
     if ((bar->subControls & SC_ScrollBarSlider) && enabled && bar->maximum > bar->minimum) {
         const QRect r = rect(SC_ScrollBarSlider);
@@ -389,6 +392,8 @@ void wgStyle::drawComplexControl(ComplexControl control, const QStyleOptionCompl
 void wgStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                           const QWidget* widget) const {
     if (element != CE_ToolBar) return QProxyStyle::drawControl(element, option, painter, widget);
+    // Only a main window's bars stand out from what holds them.
+    if (widget && !qobject_cast<const QMainWindow*>(widget->parentWidget())) return;
     // The window colour with a light line above and a dark one below.
     const QRect r = option->rect;
     const QColor window = option->palette.color(QPalette::Window);

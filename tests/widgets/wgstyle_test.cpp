@@ -149,4 +149,33 @@ TEST(wgStyle, ScrollBarsAreDrawnWholeInPlainFills) {
     EXPECT_EQ(DrawBar(disabled).pixel(slider.center()), pal.color(QPalette::Window).darker(112).rgb());
 }
 
+// The arrows point along the bar, and a right-to-left bar runs the other way.
+TEST(wgStyle, ScrollArrowsPointTheWayTheBarRuns) {
+    static wgStyle style;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QStyleOptionSlider option = VerticalBar();
+        option.orientation = Qt::Horizontal;
+        option.state |= QStyle::State_Horizontal;
+        option.rect = QRect(0, 0, 300, 16);
+        option.direction = direction;
+        const QImage image = DrawBar(option);
+        const QRgb ink = option.palette.color(QPalette::ButtonText).rgb();
+        for (QStyle::SubControl line : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect r = style.subControlRect(QStyle::CC_ScrollBar, &option, line, nullptr);
+            // The arrow's widest column is at its base, away from where it points.
+            int widest = -1, most = 0;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                int n = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y) n += image.pixel(x, y) == ink;
+                if (n > most) most = n, widest = x;
+            }
+            ASSERT_GT(most, 0);
+            const bool pointsRight = widest < r.center().x();
+            const bool forward = line == QStyle::SC_ScrollBarAddLine;
+            EXPECT_EQ(pointsRight, forward == (direction == Qt::LeftToRight));
+        }
+    }
+}
+
 }  // namespace
