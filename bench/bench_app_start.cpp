@@ -408,7 +408,7 @@ void RunColdPairs(benchmark::State& state, const std::string& ours, bool big, in
 }
 
 // Spawn to the window shown and the first idle pass.
-void BM_ColdStartToFirstIdle(benchmark::State& state) { RunColdPairs(state, "start", false, 7); }
+void BM_ColdStartToFirstIdle(benchmark::State& state) { RunColdPairs(state, "start", false, 15); }
 BENCHMARK(BM_ColdStartToFirstIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resident memory once joined to a channel of 50 members with 20 files.
