@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -159,7 +160,9 @@ int wgListCore::GetScrollPosX() const { return horizontalScrollBar()->value(); }
 void wgListCore::UpdateScrollBars() {
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
-    const QSignalBlocker blockV(v);
+    // Not by blocking the bar's signals: the area shows and hides a bar as
+    // needed when it hears its range change.
+    const QScopedValueRollback<bool> syncing(syncingBars_, true);
     if (Multi()) {
         v->setRange(0, 0);
         const int per = RowsPerColumn();
@@ -176,7 +179,7 @@ void wgListCore::UpdateScrollBars() {
 }
 
 void wgListCore::scrollContentsBy(int dx, int dy) {
-    if (!Multi()) top_ = std::clamp(verticalScrollBar()->value(), 0, MaxTopIndex());
+    if (!Multi() && !syncingBars_) top_ = std::clamp(verticalScrollBar()->value(), 0, MaxTopIndex());
     const int pos = horizontalScrollBar()->value();
     if (pos != lastHPos_) {
         const int old = lastHPos_;

@@ -118,5 +118,8 @@ private:
     int caret_ = -1;
     int anchor_ = -1;
     int lastHPos_ = 0;
+    // Set while the bars are brought up to date from the list: the top row
+    // is the list's then, not the bar's.
+    bool syncingBars_ = false;
     int id_ = 0;
 };

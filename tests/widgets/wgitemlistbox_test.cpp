@@ -199,3 +199,25 @@ TEST_F(ItemListBoxTest, ExtendedSelectionByKeysAndClicks) {
 }
 
 }  // namespace
+
+// The vertical bar shows once the rows pass the box and goes when they fit.
+TEST_F(ItemListBoxTest, TheVerticalBarShowsAsTheRowsNeedIt) {
+    for (unsigned style : {wgListCore::LBS_OWNERDRAWFIXED, wgListCore::LBS_OWNERDRAWVARIABLE}) {
+        SCOPED_TRACE(style);
+        Make(style);
+        list->show();
+        list->AddItem(SizedItem(50, 20));
+        QApplication::processEvents();
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+        for (int i = 0; i < 20; ++i) list->AddItem(SizedItem(50, 20));
+        list->SetTopIndex(list->GetCount() - 1);
+        QApplication::processEvents();
+        EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->verticalScrollBar()->value(), list->GetTopIndex());
+        list->RemoveAllItems();
+        QApplication::processEvents();
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+        EXPECT_EQ(list->GetTopIndex(), 0);
+    }
+}
