@@ -146,6 +146,42 @@ void BM_HeaderEncode_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderEncode_Paired)->ArgNames({"fair", "inline"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(301);
 
+// The original baseline with only its inputs hidden from the optimiser:
+// the header, the name and the body are read at run time, but it still
+// checks nothing and never refuses.
+void BM_HeaderEncode_PairedHidden(benchmark::State& state) {
+    RawPacket generic;
+    RawInlinePacket inlined;
+    RawPacket& p = state.range(0) ? inlined : generic;
+    p.SetFrom("alice");
+    p.body.assign(32, 0x55);
+    std::vector<uint8_t> body(32, 0x55);
+    std::vector<uint8_t> ours(kMaxPacketSize), base(kMaxPacketSize);
+    FixedHeader h{0, 1, 0, 0x63, 1, 42};
+    const char* from = "alice";
+    size_t fromLen = 5;
+    const uint8_t* bodyData = body.data();
+    size_t bodyLen = body.size();
+    paired::Run(
+        state,
+        [&] {
+            int n = p.Write(ours.data(), ours.size(), 12);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            benchmark::DoNotOptimize(h);
+            benchmark::DoNotOptimize(from);
+            benchmark::DoNotOptimize(fromLen);
+            benchmark::DoNotOptimize(bodyData);
+            benchmark::DoNotOptimize(bodyLen);
+            size_t n = BaselineEncode(base.data(), h, from, fromLen, bodyData, bodyLen);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_HeaderEncode_PairedHidden)->ArgName("inline")->Arg(0)->Arg(1)->Iterations(301);
+
 std::vector<uint8_t> OnePacket() {
     RawPacket p;
     p.SetFrom("alice");
