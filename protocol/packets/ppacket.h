@@ -2,6 +2,7 @@
 // process-wide sequence counter, framing of the byte stream and the dump.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,13 +132,16 @@ protected:
         const size_t size = kPacketHeaderSize + names + bodySize;
         // Refused before anything is written.
         if (size > capacity || size > kMaxPacketSize) return 0;
+        // Made in registers before the body is stored, so that no field is
+        // read back behind the stores.
+        const HeaderBytes header = MakeHeader(size, named ? NameFlags() : 0);
         ByteWriter out(named ? CopyNames(buffer + kPacketHeaderSize) : buffer + kPacketHeaderSize, bodySize);
         body(out);
         // A body that wrote other than it sized is a fault of its class (or a
         // text cut at a NUL inside it); refuse rather than send a frame whose
         // length lies.
         if (!out.ok() || out.Offset() != bodySize) return 0;
-        WriteHeader(buffer, size);
+        StoreHeader(buffer, header);
         return static_cast<int>(size);
     }
     template <class BodyReader>
@@ -158,8 +162,31 @@ protected:
         return p.DecodeWith(data, size, [&p, version](ByteReader& in) { return p.T::ReadBody(in, version); });
     }
 
-    // Fills bytes 0-9 from the fields; does not store the length.
-    void WriteHeader(uint8_t* buffer, size_t totalLength) const;
+    // Fills bytes 0-9 from the fields, `totalLength` the length field.
+    void WriteHeader(uint8_t* buffer, size_t totalLength) const {
+        StoreHeader(buffer, MakeHeader(totalLength, NameFlags()));
+    }
+    // Bytes 0-7 and 8-9 of a header, the first byte lowest.
+    struct HeaderBytes {
+        uint64_t first;
+        uint16_t last;
+    };
+    HeaderBytes MakeHeader(size_t totalLength, uint8_t nameFlags) const;
+    // Two stores where the machine is little-endian.
+    static void StoreHeader(uint8_t* buffer, const HeaderBytes& h) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(buffer, &h.first, 8);
+            std::memcpy(buffer + 8, &h.last, 2);
+        } else {
+            for (int i = 0; i < 8; ++i) buffer[i] = static_cast<uint8_t>(h.first >> (8 * i));
+            buffer[8] = static_cast<uint8_t>(h.last);
+            buffer[9] = static_cast<uint8_t>(h.last >> 8);
+        }
+    }
+    // Byte 5: which names follow the header.
+    uint8_t NameFlags() const {
+        return static_cast<uint8_t>((hasFrom ? 1 : 0) | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
+    }
     size_t GetNamesSize() const {
         size_t n = 0;
         if (hasFrom) n += from.size() + 1;
@@ -203,7 +230,7 @@ protected:
 
 private:
     static uint8_t* CopyName(uint8_t* at, const std::string& name) {
-        std::memcpy(at, name.c_str(), name.size() + 1);
+        CopySmall(at, name.c_str(), name.size() + 1);
         return at + name.size() + 1;
     }
     void ReadNames(ByteReader& in);
@@ -234,19 +261,14 @@ inline FrameStatus FramePacket(const uint8_t* data, size_t size, size_t& length)
 
 // Inline: every received packet passes through here.
 
-inline void pPacket::WriteHeader(uint8_t* buffer, size_t totalLength) const {
-    SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
-    LittleEndianDword seq(Sequencer);
-    buffer[0] = len.LoByte();
-    buffer[1] = len.HighByte();
-    buffer[2] = family;
-    buffer[3] = type;
-    buffer[4] = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
-    buffer[5] = static_cast<uint8_t>((hasFrom ? 1 : 0) | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
-    buffer[6] = seq.Byte0();
-    buffer[7] = seq.Byte1();
-    buffer[8] = seq.Byte2();
-    buffer[9] = seq.Byte3();
+inline pPacket::HeaderBytes pPacket::MakeHeader(size_t totalLength, uint8_t nameFlags) const {
+    const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
+    const LittleEndianDword seq(Sequencer);
+    const uint8_t levelCategory = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
+    const uint64_t first = uint64_t{len.LoByte()} | uint64_t{len.HighByte()} << 8 | uint64_t{family} << 16 |
+                           uint64_t{type} << 24 | uint64_t{levelCategory} << 32 | uint64_t{nameFlags} << 40 |
+                           uint64_t{seq.Byte0()} << 48 | uint64_t{seq.Byte1()} << 56;
+    return {first, static_cast<uint16_t>(seq.Byte2() | seq.Byte3() << 8)};
 }
 
 inline void pPacket::ReadHeaderBytes(const uint8_t* h) {
