@@ -67,24 +67,27 @@ constexpr int32_t kWordMin = -32767;
 constexpr int32_t kWordMax = 32767;
 constexpr int32_t ClampWord(int32_t v) { return v < kWordMin ? kWordMin : (v > kWordMax ? kWordMax : v); }
 
-// memcpy of n bytes, inline where n is 16 or less (a name, a short field):
-// two fixed-size moves that may overlap instead of a call.
+// The n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two moves of a
+// Word that may overlap.
+template <class Word>
+inline void CopyAsTwoWords(uint8_t* dst, const uint8_t* src, size_t n) {
+    Word first, last;
+    std::memcpy(&first, src, sizeof(Word));
+    std::memcpy(&last, src + n - sizeof(Word), sizeof(Word));
+    std::memcpy(dst, &first, sizeof(Word));
+    std::memcpy(dst + n - sizeof(Word), &last, sizeof(Word));
+}
+
+// memcpy of n bytes, inline where n is 16 or less (a name, a short field)
+// instead of a call.
 inline void CopySmall(uint8_t* dst, const void* from, size_t n) {
     const auto* src = static_cast<const uint8_t*>(from);
     if (n > 16) {
         std::memcpy(dst, src, n);
     } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + n - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + n - 8, &b, 8);
+        CopyAsTwoWords<uint64_t>(dst, src, n);
     } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + n - 4, 4);
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + n - 4, &b, 4);
+        CopyAsTwoWords<uint32_t>(dst, src, n);
     } else if (n > 0) {
         dst[0] = src[0];
         dst[n / 2] = src[n / 2];

@@ -116,6 +116,11 @@ public:
     }
 
 protected:
+    // Bytes 0-7 and 8-9 of a header, the first byte lowest.
+    struct HeaderBytes {
+        uint64_t first;
+        uint16_t last;
+    };
     // The body of the family and type.
     virtual size_t GetBodySize(int version) const = 0;
     virtual void WriteBody(ByteWriter& out, int version) const = 0;
@@ -124,18 +129,37 @@ protected:
     // Write and Decode with the body written or read by `body`. The classes
     // that come in floods pass their own body calls, which then inline; the
     // refusals are Write's and Decode's.
-    template <class BodyWriter>
+    // `kNamesApart` puts the names' path out of line, where a body written
+    // inline then needs no saved registers: for the classes that come in
+    // floods, which seldom carry a name.
+    template <bool kNamesApart = false, class BodyWriter>
     int WriteWith(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter&& body) const {
-        // Most packets carry no name.
-        const bool named = hasFrom || hasTo || hasChannel;
-        const size_t names = named ? GetNamesSize() : 0;
-        const size_t size = kPacketHeaderSize + names + bodySize;
+        if (hasFrom || hasTo || hasChannel) {
+            if constexpr (kNamesApart) return WriteNamedApart(buffer, capacity, bodySize, body);
+            return WriteNamed(buffer, capacity, bodySize, body);
+        }
+        const size_t size = kPacketHeaderSize + bodySize;
         // Refused before anything is written.
         if (size > capacity || size > kMaxPacketSize) return 0;
-        // Made in registers before the body is stored, so that no field is
-        // read back behind the stores.
-        const HeaderBytes header = MakeHeader(size, named ? NameFlags() : 0);
-        ByteWriter out(named ? CopyNames(buffer + kPacketHeaderSize) : buffer + kPacketHeaderSize, bodySize);
+        return WriteBodyAndHeader(buffer, size, MakeHeader(size, 0), buffer + kPacketHeaderSize, bodySize, body);
+    }
+    template <class BodyWriter>
+    int WriteNamed(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
+        const size_t size = kPacketHeaderSize + GetNamesSize() + bodySize;
+        if (size > capacity || size > kMaxPacketSize) return 0;
+        const HeaderBytes header = MakeHeader(size, NameFlags());
+        return WriteBodyAndHeader(buffer, size, header, CopyNames(buffer + kPacketHeaderSize), bodySize, body);
+    }
+    template <class BodyWriter>
+    [[gnu::noinline]] int WriteNamedApart(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
+        return WriteNamed(buffer, capacity, bodySize, body);
+    }
+    // The header is made in registers before the body is stored, so that no
+    // field is read back behind the stores.
+    template <class BodyWriter>
+    static int WriteBodyAndHeader(uint8_t* buffer, size_t size, const HeaderBytes& header, uint8_t* at,
+                                  size_t bodySize, BodyWriter& body) {
+        ByteWriter out(at, bodySize);
         body(out);
         // A body that wrote other than it sized is a fault of its class (or a
         // text cut at a NUL inside it); refuse rather than send a frame whose
@@ -150,8 +174,8 @@ protected:
     // inline here; T befriends pPacket for them.
     template <class T>
     static int WriteInline(const T& p, uint8_t* buffer, size_t capacity, int version) {
-        return p.WriteWith(buffer, capacity, p.T::GetBodySize(version),
-                           [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
+        return p.template WriteWith<true>(buffer, capacity, p.T::GetBodySize(version),
+                                          [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
     }
     template <class T>
     static int GetSizeInline(const T& p, int version) {
@@ -166,11 +190,6 @@ protected:
     void WriteHeader(uint8_t* buffer, size_t totalLength) const {
         StoreHeader(buffer, MakeHeader(totalLength, NameFlags()));
     }
-    // Bytes 0-7 and 8-9 of a header, the first byte lowest.
-    struct HeaderBytes {
-        uint64_t first;
-        uint16_t last;
-    };
     HeaderBytes MakeHeader(size_t totalLength, uint8_t nameFlags) const;
     // Two stores where the machine is little-endian.
     static void StoreHeader(uint8_t* buffer, const HeaderBytes& h) {
