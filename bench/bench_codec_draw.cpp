@@ -74,8 +74,8 @@ struct RawPolyline {
     std::vector<WirePoint> points;
 };
 
-size_t RawEncodeMove(uint8_t* p, int32_t x, int32_t y) {
-    PutHeader(p, 14, FAMILY_MOVE, MOVE, 0x53, 1);
+size_t RawEncodeMove(uint8_t* p, int32_t x, int32_t y, uint8_t levelCategory = 0x53, uint32_t seq = 1) {
+    PutHeader(p, 14, FAMILY_MOVE, MOVE, levelCategory, seq);
     PutWord(p + 10, x);
     PutWord(p + 12, y);
     return 14;
@@ -112,13 +112,15 @@ bool RawDecodeLine(const uint8_t* p, size_t size, RawLine& l) {
     return true;
 }
 
-size_t RawEncodeText(uint8_t* p, const std::string& text) {
+size_t RawEncodeTextAs(uint8_t* p, const std::string& text, uint8_t levelCategory, uint32_t seq) {
     const size_t total = 11 + text.size();
-    PutHeader(p, total, FAMILY_CHAT, TEXT, 0x63, 1);
+    PutHeader(p, total, FAMILY_CHAT, TEXT, levelCategory, seq);
     std::memcpy(p + 10, text.data(), text.size());
     p[10 + text.size()] = 0;
     return total;
 }
+
+size_t RawEncodeText(uint8_t* p, const std::string& text) { return RawEncodeTextAs(p, text, 0x63, 1); }
 
 bool RawDecodeText(const uint8_t* p, size_t size, RawText& t) {
     if (!GetHeader(p, size, t.h)) return false;
@@ -403,6 +405,41 @@ void BM_Text80_Encode_PairedFair(benchmark::State& state) {
     PairedFairEncode(state, p, EightyCharacters(), FairEncodeText);
 }
 
+// The original baselines with only their inputs hidden from the optimiser:
+// the sequence number and category byte as well as the body are read at run
+// time, and still nothing is checked or refused.
+struct HiddenHeader {
+    uint8_t levelCategory;
+    uint32_t seq;
+};
+
+template <class Input, class Encoder>
+void PairedHiddenEncode(benchmark::State& state, const pPacket& p, HiddenHeader header, Input input, Encoder encode) {
+    PairedEncode(state, p, false, std::make_pair(header, input),
+                 [encode](uint8_t* b, const std::pair<HiddenHeader, Input>& in) { return encode(b, in.first, in.second); });
+}
+
+void BM_Move_Encode_PairedHidden(benchmark::State& state) {
+    const pMovePacket p(-300, 451);
+    PairedHiddenEncode(state, p, HiddenHeader{0x53, 1}, MoveInput{-300, 451},
+                       [](uint8_t* b, const HiddenHeader& h, const MoveInput& m) {
+                           return RawEncodeMove(b, m.x, m.y, h.levelCategory, h.seq);
+                       });
+}
+void BM_Line_Encode_PairedHidden(benchmark::State& state) {
+    PairedHiddenEncode(state, kLine, HiddenHeader{0x53, 1}, RawLine{{}, 3, 2, 0, 12, -40, 900, 610},
+                       [](uint8_t* b, const HiddenHeader& h, const RawLine& l) {
+                           return RawEncodeLine(b, l, h.levelCategory, h.seq);
+                       });
+}
+void BM_Text80_Encode_PairedHidden(benchmark::State& state) {
+    const pTextPacket p(EightyCharacters());
+    PairedHiddenEncode(state, p, HiddenHeader{0x63, 1}, EightyCharacters(),
+                       [](uint8_t* b, const HiddenHeader& h, const std::string& t) {
+                           return RawEncodeTextAs(b, t, h.levelCategory, h.seq);
+                       });
+}
+
 void BM_Move_Encode_Paired(benchmark::State& state) {
     const pMovePacket p(-300, 451);
     PairedEncode(state, p, state.range(0) != 0, MoveInput{-300, 451},
@@ -435,6 +472,9 @@ BENCHMARK(BM_Text80_Encode_Paired)->ArgName("size")->Arg(0)->Arg(1)->Iterations(
 BENCHMARK(BM_Move_Encode_PairedFair)->Iterations(301);
 BENCHMARK(BM_Line_Encode_PairedFair)->Iterations(301);
 BENCHMARK(BM_Text80_Encode_PairedFair)->Iterations(301);
+BENCHMARK(BM_Move_Encode_PairedHidden)->Iterations(301);
+BENCHMARK(BM_Line_Encode_PairedHidden)->Iterations(301);
+BENCHMARK(BM_Text80_Encode_PairedHidden)->Iterations(301);
 BENCHMARK(BM_Move_Decode_Paired)->Iterations(301);
 BENCHMARK(BM_Line_Decode_Paired)->Iterations(301);
 BENCHMARK(BM_Text80_Decode_Paired)->Iterations(301);

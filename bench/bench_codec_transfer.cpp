@@ -92,4 +92,30 @@ void BM_BigPacketDecode_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPacketDecode_Paired)->Iterations(301);
 
+// Eight chunks held at once, as a handler that keeps them would: the spare
+// block serves one of them, the heap the rest; against eight allocations
+// and copies.
+void BM_BigPacketDecodeHeld_Paired(benchmark::State& state) {
+    const std::vector<uint8_t> frame = EncodedFrame();
+    constexpr int kHeld = 8;
+    paired::Run(
+        state,
+        [&] {
+            std::unique_ptr<pPacket> held[kHeld];
+            for (auto& p : held) {
+                p = CreateBigPacket(frame.data(), frame.size(), 12);
+                benchmark::DoNotOptimize(p.get());
+            }
+        },
+        [&] {
+            std::vector<uint8_t> held[kHeld];
+            for (auto& chunk : held) {
+                chunk.assign(frame.begin() + 14, frame.end());
+                benchmark::DoNotOptimize(chunk.data());
+            }
+        },
+        100);
+}
+BENCHMARK(BM_BigPacketDecodeHeld_Paired)->Iterations(301);
+
 }  // namespace

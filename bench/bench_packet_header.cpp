@@ -112,26 +112,35 @@ size_t FairBaselineEncode(uint8_t* out, const HeaderInput& in) {
     return n;
 }
 
+// Our side of the paired runs: "alice" and 32 body bytes, written by the
+// generic path or inline.
+struct OurHeaderPacket {
+    explicit OurHeaderPacket(bool inlineBody) : p(inlineBody ? static_cast<RawPacket&>(inlined) : generic) {
+        p.SetFrom("alice");
+        p.body.assign(32, 0x55);
+    }
+    void Write() {
+        int n = p.Write(out.data(), out.size(), 12);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    RawPacket generic;
+    RawInlinePacket inlined;
+    RawPacket& p;
+    std::vector<uint8_t> out = std::vector<uint8_t>(kMaxPacketSize);
+};
+
 // Ours and a baseline in turn. fair:1 takes the run-time baseline; inline:1
 // the packet that writes its body inline.
 void BM_HeaderEncode_Paired(benchmark::State& state) {
-    RawPacket generic;
-    RawInlinePacket inlined;
-    RawPacket& p = state.range(1) ? inlined : generic;
-    p.SetFrom("alice");
-    p.body.assign(32, 0x55);
+    OurHeaderPacket ours(state.range(1) != 0);
     const std::string from = "alice";
     std::vector<uint8_t> body(32, 0x55);
-    std::vector<uint8_t> ours(kMaxPacketSize), base(kMaxPacketSize);
+    std::vector<uint8_t> base(kMaxPacketSize);
     const bool fair = state.range(0) != 0;
     HeaderInput in{{0, 1, 0, 0x63, 1, 42}, &from, &body, base.size()};
     paired::Run(
-        state,
-        [&] {
-            int n = p.Write(ours.data(), ours.size(), 12);
-            benchmark::DoNotOptimize(n);
-            benchmark::ClobberMemory();
-        },
+        state, [&] { ours.Write(); },
         [&] {
             size_t n;
             if (fair) {
@@ -145,6 +154,33 @@ void BM_HeaderEncode_Paired(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_HeaderEncode_Paired)->ArgNames({"fair", "inline"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(301);
+
+// The original baseline with only its inputs hidden from the optimiser:
+// the header, the name and the body are read at run time, but it still
+// checks nothing and never refuses.
+void BM_HeaderEncode_PairedHidden(benchmark::State& state) {
+    OurHeaderPacket ours(state.range(0) != 0);
+    std::vector<uint8_t> body(32, 0x55);
+    std::vector<uint8_t> base(kMaxPacketSize);
+    FixedHeader h{0, 1, 0, 0x63, 1, 42};
+    const char* from = "alice";
+    size_t fromLen = 5;
+    const uint8_t* bodyData = body.data();
+    size_t bodyLen = body.size();
+    paired::Run(
+        state, [&] { ours.Write(); },
+        [&] {
+            benchmark::DoNotOptimize(h);
+            benchmark::DoNotOptimize(from);
+            benchmark::DoNotOptimize(fromLen);
+            benchmark::DoNotOptimize(bodyData);
+            benchmark::DoNotOptimize(bodyLen);
+            size_t n = BaselineEncode(base.data(), h, from, fromLen, bodyData, bodyLen);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_HeaderEncode_PairedHidden)->ArgName("inline")->Arg(0)->Arg(1)->Iterations(301);
 
 std::vector<uint8_t> OnePacket() {
     RawPacket p;

@@ -67,6 +67,34 @@ constexpr int32_t kWordMin = -32767;
 constexpr int32_t kWordMax = 32767;
 constexpr int32_t ClampWord(int32_t v) { return v < kWordMin ? kWordMin : (v > kWordMax ? kWordMax : v); }
 
+// The n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two moves of a
+// Word that may overlap.
+template <class Word>
+inline void CopyAsTwoWords(uint8_t* dst, const uint8_t* src, size_t n) {
+    Word first, last;
+    std::memcpy(&first, src, sizeof(Word));
+    std::memcpy(&last, src + n - sizeof(Word), sizeof(Word));
+    std::memcpy(dst, &first, sizeof(Word));
+    std::memcpy(dst + n - sizeof(Word), &last, sizeof(Word));
+}
+
+// memcpy of n bytes, inline where n is 16 or less (a name, a short field)
+// instead of a call.
+inline void CopySmall(uint8_t* dst, const void* from, size_t n) {
+    const auto* src = static_cast<const uint8_t*>(from);
+    if (n > 16) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 8) {
+        CopyAsTwoWords<uint64_t>(dst, src, n);
+    } else if (n >= 4) {
+        CopyAsTwoWords<uint32_t>(dst, src, n);
+    } else if (n > 0) {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
+}
+
 // Bounded reader over received bytes. Every read checks what is left; the
 // first failure sticks, later reads fail too and yield zero or empty values,
 // so a decoder can read a whole body and test ok() once.
@@ -190,15 +218,26 @@ public:
     // The bytes of the text and one NUL. A text with a NUL inside is cut
     // there, as the reader would cut it; the packet writer then sees that the
     // bytes fall short of the size and refuses the packet.
-    void Text(const std::string& s) {
-        if (ok_ && static_cast<size_t>(end_ - pos_) > s.size()) {
-            // Room for all of it: copied and searched for a NUL in one pass.
-            pos_ += CopyToNul(pos_, s.data(), s.size());
+    // Inline where called: the packets that come in floods write a text.
+    [[gnu::always_inline]] void Text(const std::string& s) {
+        const size_t n = s.size();
+        if (ok_ && static_cast<size_t>(end_ - pos_) > n) {
+#if defined(__SSE2__)
+            // Room for all of it. A longer text goes in whole blocks, each
+            // stored only once it is known to hold no NUL; one that holds a NUL
+            // takes the cut.
+            if (n >= 16) {
+                if (!CopyBlocksWithoutNul(pos_, s.data(), n)) return TextCut(s.data(), n);
+                pos_ += n;
+                *pos_++ = 0;
+                return;
+            }
+#endif
+            pos_ += CopyToNul(pos_, s.data(), n);
             *pos_++ = 0;
             return;
         }
-        Bytes(s.data(), TextLength(s));
-        Byte(0);
+        TextCut(s.data(), n);
     }
     void Bytes(const void* p, size_t n) {
         if (n == 0 || !Need(n)) return;
@@ -220,31 +259,67 @@ private:
         p[1] = hi;
         pos_ = p + 2;
     }
+#if defined(__SSE2__)
+    // Takes n >= 16; the last block may overlap the one before, so no byte
+    // outside the n is read or stored. False at a block with a NUL, which is
+    // left unstored with all behind it.
+    static bool CopyBlocksWithoutNul(uint8_t* dst, const char* src, size_t n) {
+        const __m128i zero = _mm_setzero_si128();
+        auto load = [src](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)); };
+        auto store = [dst](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v); };
+        auto hasNul = [zero](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0; };
+        size_t i = 0;
+        for (; i + 64 <= n; i += 64) {
+            const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+            if (hasNul(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)))) return false;
+            store(i, a);
+            store(i + 16, b);
+            store(i + 32, c);
+            store(i + 48, d);
+        }
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = load(i);
+            if (hasNul(v)) return false;
+            store(i, v);
+        }
+        if (i < n) {
+            const __m128i v = load(n - 16);
+            if (hasNul(v)) return false;
+            store(n - 16, v);
+        }
+        return true;
+    }
+#endif
+    // No room, or a NUL inside a longer text: the bytes up to the NUL, then
+    // one NUL. Out of line and on the fields' values, so that the writer of
+    // the common case stays in registers.
+    void TextCut(const char* text, size_t n) {
+        const Cut cut = CutText(pos_, end_, ok_, text, n);
+        pos_ = cut.pos;
+        ok_ = cut.ok;
+    }
+    struct Cut {
+        uint8_t* pos;
+        bool ok;
+    };
+    [[gnu::noinline]] static Cut CutText(uint8_t* pos, uint8_t* end, bool ok, const char* text, size_t n) {
+        if (!ok) return {pos, false};
+        const void* nul = std::memchr(text, 0, n);
+        const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : n;
+        const size_t room = static_cast<size_t>(end - pos);
+        if (room < k) return {pos, false};
+        if (k) std::memcpy(pos, text, k);
+        pos += k;
+        if (pos == end) return {pos, false};
+        *pos++ = 0;
+        return {pos, true};
+    }
     // Copies the n bytes at src up to the first NUL and returns how many
-    // that is; nothing behind it is stored.
+    // that is; nothing behind it is stored. For short texts.
     static size_t CopyToNul(uint8_t* dst, const char* src, size_t n) {
         size_t i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-        }
-#endif
         for (; i < n && src[i] != 0; ++i) dst[i] = static_cast<uint8_t>(src[i]);
         return i;
-    }
-    // Bytes up to the first NUL; names and short texts are the common case,
-    // where a plain loop beats a library call.
-    static size_t TextLength(const std::string& s) {
-        if (s.size() > 32) {
-            const void* nul = std::memchr(s.data(), 0, s.size());
-            return nul ? static_cast<size_t>(static_cast<const char*>(nul) - s.data()) : s.size();
-        }
-        size_t n = 0;
-        while (n < s.size() && s[n] != 0) ++n;
-        return n;
     }
 
     uint8_t* begin_;

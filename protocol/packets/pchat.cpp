@@ -23,7 +23,8 @@ bool pTextPacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
-int pTextPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+// Flattened: the body and the text copy inline, the writer in registers.
+[[gnu::flatten]] int pTextPacket::Write(uint8_t* buffer, size_t capacity, int version) const {
     return WriteInline(*this, buffer, capacity, version);
 }
 

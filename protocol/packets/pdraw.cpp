@@ -42,18 +42,6 @@ pPenDrawPacket::pPenDrawPacket(uint8_t type_, uint8_t colour, uint8_t thick, uin
 pPenDrawPacket::pPenDrawPacket(const pPenDrawPacket& other, uint8_t type_)
     : pDrawPacket(other, type_), Colour(other.Colour), Thick(other.Thick), Style(other.Style) {}
 
-void pPenDrawPacket::WritePen(ByteWriter& out) const {
-    out.Byte(Colour);
-    out.Byte(Thick);
-    out.Byte(Style);
-}
-
-void pPenDrawPacket::ReadPen(ByteReader& in) {
-    Colour = in.Byte();
-    Thick = in.Byte();
-    Style = in.Byte();
-}
-
 // --- LINE ---
 
 pLinePacket::pLinePacket() : pLinePacket(0, 0, 0, WirePoint(), WirePoint()) {}
@@ -81,7 +69,8 @@ bool pLinePacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
-int pLinePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+// Flattened: the body inline, its bounds checks folded.
+[[gnu::flatten]] int pLinePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
     return WriteInline(*this, buffer, capacity, version);
 }
 
@@ -287,7 +276,7 @@ bool pMovePacket::ReadBody(ByteReader& in, int) {
     return in.ok();
 }
 
-int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
+[[gnu::flatten]] int pMovePacket::Write(uint8_t* buffer, size_t capacity, int version) const {
     return WriteInline(*this, buffer, capacity, version);
 }
 

@@ -53,8 +53,17 @@ protected:
     pPenDrawPacket(const pPenDrawPacket& other, uint8_t type);
 
     static constexpr size_t kPenSize = 3;
-    void WritePen(ByteWriter& out) const;
-    void ReadPen(ByteReader& in);
+    // Inline, so that a fixed-size body's bounds checks fold away.
+    void WritePen(ByteWriter& out) const {
+        out.Byte(Colour);
+        out.Byte(Thick);
+        out.Byte(Style);
+    }
+    void ReadPen(ByteReader& in) {
+        Colour = in.Byte();
+        Thick = in.Byte();
+        Style = in.Byte();
+    }
 };
 
 class pLinePacket : public pPenDrawPacket {

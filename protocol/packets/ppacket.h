@@ -2,6 +2,7 @@
 // process-wide sequence counter, framing of the byte stream and the dump.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,11 @@ public:
     }
 
 protected:
+    // Bytes 0-7 and 8-9 of a header, the first byte lowest.
+    struct HeaderBytes {
+        uint64_t first;
+        uint16_t last;
+    };
     // The body of the family and type.
     virtual size_t GetBodySize(int version) const = 0;
     virtual void WriteBody(ByteWriter& out, int version) const = 0;
@@ -123,21 +129,43 @@ protected:
     // Write and Decode with the body written or read by `body`. The classes
     // that come in floods pass their own body calls, which then inline; the
     // refusals are Write's and Decode's.
-    template <class BodyWriter>
+    // `kNamesApart` puts the names' path out of line, where a body written
+    // inline then needs no saved registers: for the classes that come in
+    // floods, which seldom carry a name.
+    template <bool kNamesApart = false, class BodyWriter>
     int WriteWith(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter&& body) const {
-        // Most packets carry no name.
-        const bool named = hasFrom || hasTo || hasChannel;
-        const size_t names = named ? GetNamesSize() : 0;
-        const size_t size = kPacketHeaderSize + names + bodySize;
+        if (hasFrom || hasTo || hasChannel) {
+            if constexpr (kNamesApart) return WriteNamedApart(buffer, capacity, bodySize, body);
+            return WriteNamed(buffer, capacity, bodySize, body);
+        }
+        const size_t size = kPacketHeaderSize + bodySize;
         // Refused before anything is written.
         if (size > capacity || size > kMaxPacketSize) return 0;
-        ByteWriter out(named ? CopyNames(buffer + kPacketHeaderSize) : buffer + kPacketHeaderSize, bodySize);
+        return WriteBodyAndHeader(buffer, size, MakeHeader(size, 0), buffer + kPacketHeaderSize, bodySize, body);
+    }
+    template <class BodyWriter>
+    int WriteNamed(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
+        const size_t size = kPacketHeaderSize + GetNamesSize() + bodySize;
+        if (size > capacity || size > kMaxPacketSize) return 0;
+        const HeaderBytes header = MakeHeader(size, NameFlags());
+        return WriteBodyAndHeader(buffer, size, header, CopyNames(buffer + kPacketHeaderSize), bodySize, body);
+    }
+    template <class BodyWriter>
+    [[gnu::noinline]] int WriteNamedApart(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
+        return WriteNamed(buffer, capacity, bodySize, body);
+    }
+    // The header is made in registers before the body is stored, so that no
+    // field is read back behind the stores.
+    template <class BodyWriter>
+    static int WriteBodyAndHeader(uint8_t* buffer, size_t size, const HeaderBytes& header, uint8_t* at,
+                                  size_t bodySize, BodyWriter& body) {
+        ByteWriter out(at, bodySize);
         body(out);
         // A body that wrote other than it sized is a fault of its class (or a
         // text cut at a NUL inside it); refuse rather than send a frame whose
         // length lies.
         if (!out.ok() || out.Offset() != bodySize) return 0;
-        WriteHeader(buffer, size);
+        StoreHeader(buffer, header);
         return static_cast<int>(size);
     }
     template <class BodyReader>
@@ -146,8 +174,8 @@ protected:
     // inline here; T befriends pPacket for them.
     template <class T>
     static int WriteInline(const T& p, uint8_t* buffer, size_t capacity, int version) {
-        return p.WriteWith(buffer, capacity, p.T::GetBodySize(version),
-                           [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
+        return p.template WriteWith<true>(buffer, capacity, p.T::GetBodySize(version),
+                                          [&p, version](ByteWriter& out) { p.T::WriteBody(out, version); });
     }
     template <class T>
     static int GetSizeInline(const T& p, int version) {
@@ -158,8 +186,26 @@ protected:
         return p.DecodeWith(data, size, [&p, version](ByteReader& in) { return p.T::ReadBody(in, version); });
     }
 
-    // Fills bytes 0-9 from the fields; does not store the length.
-    void WriteHeader(uint8_t* buffer, size_t totalLength) const;
+    // Fills bytes 0-9 from the fields, `totalLength` the length field.
+    void WriteHeader(uint8_t* buffer, size_t totalLength) const {
+        StoreHeader(buffer, MakeHeader(totalLength, NameFlags()));
+    }
+    HeaderBytes MakeHeader(size_t totalLength, uint8_t nameFlags) const;
+    // Two stores where the machine is little-endian.
+    static void StoreHeader(uint8_t* buffer, const HeaderBytes& h) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(buffer, &h.first, 8);
+            std::memcpy(buffer + 8, &h.last, 2);
+        } else {
+            for (int i = 0; i < 8; ++i) buffer[i] = static_cast<uint8_t>(h.first >> (8 * i));
+            buffer[8] = static_cast<uint8_t>(h.last);
+            buffer[9] = static_cast<uint8_t>(h.last >> 8);
+        }
+    }
+    // Byte 5: which names follow the header.
+    uint8_t NameFlags() const {
+        return static_cast<uint8_t>((hasFrom ? 1 : 0) | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
+    }
     size_t GetNamesSize() const {
         size_t n = 0;
         if (hasFrom) n += from.size() + 1;
@@ -203,7 +249,7 @@ protected:
 
 private:
     static uint8_t* CopyName(uint8_t* at, const std::string& name) {
-        std::memcpy(at, name.c_str(), name.size() + 1);
+        CopySmall(at, name.c_str(), name.size() + 1);
         return at + name.size() + 1;
     }
     void ReadNames(ByteReader& in);
@@ -234,19 +280,14 @@ inline FrameStatus FramePacket(const uint8_t* data, size_t size, size_t& length)
 
 // Inline: every received packet passes through here.
 
-inline void pPacket::WriteHeader(uint8_t* buffer, size_t totalLength) const {
-    SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
-    LittleEndianDword seq(Sequencer);
-    buffer[0] = len.LoByte();
-    buffer[1] = len.HighByte();
-    buffer[2] = family;
-    buffer[3] = type;
-    buffer[4] = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
-    buffer[5] = static_cast<uint8_t>((hasFrom ? 1 : 0) | (hasTo ? 2 : 0) | (hasChannel ? 4 : 0));
-    buffer[6] = seq.Byte0();
-    buffer[7] = seq.Byte1();
-    buffer[8] = seq.Byte2();
-    buffer[9] = seq.Byte3();
+inline pPacket::HeaderBytes pPacket::MakeHeader(size_t totalLength, uint8_t nameFlags) const {
+    const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
+    const LittleEndianDword seq(Sequencer);
+    const uint8_t levelCategory = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
+    const uint64_t first = uint64_t{len.LoByte()} | uint64_t{len.HighByte()} << 8 | uint64_t{family} << 16 |
+                           uint64_t{type} << 24 | uint64_t{levelCategory} << 32 | uint64_t{nameFlags} << 40 |
+                           uint64_t{seq.Byte0()} << 48 | uint64_t{seq.Byte1()} << 56;
+    return {first, static_cast<uint16_t>(seq.Byte2() | seq.Byte3() << 8)};
 }
 
 inline void pPacket::ReadHeaderBytes(const uint8_t* h) {

@@ -1,5 +1,6 @@
 #include "protocol/packets/ptransfer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,6 +10,44 @@
 
 // ---------------------------------------------------------------------------
 // pBigPacket
+
+namespace {
+
+// Each block starts with its usable size; the object follows, aligned.
+constexpr size_t kBlockPrefix = alignof(std::max_align_t);
+
+size_t& BlockSize(void* raw) { return *static_cast<size_t*>(raw); }
+
+struct SpareBlock {
+    void* raw = nullptr;
+    ~SpareBlock() { ::operator delete(raw); }
+};
+thread_local SpareBlock spareBlock;
+
+}  // namespace
+
+void* pBigPacket::AllocateBlock(size_t bytes) {
+    void* raw = spareBlock.raw;
+    if (raw && BlockSize(raw) >= bytes) {
+        spareBlock.raw = nullptr;
+    } else {
+        raw = ::operator new(kBlockPrefix + bytes);
+        BlockSize(raw) = bytes;
+    }
+    return static_cast<uint8_t*>(raw) + kBlockPrefix;
+}
+
+void pBigPacket::ReleaseBlock(void* p) {
+    if (!p) return;
+    void* raw = static_cast<uint8_t*>(p) - kBlockPrefix;
+    // The larger of the two is kept.
+    if (spareBlock.raw && BlockSize(spareBlock.raw) < BlockSize(raw)) std::swap(raw, spareBlock.raw);
+    if (!spareBlock.raw) {
+        spareBlock.raw = raw;
+        return;
+    }
+    ::operator delete(raw);
+}
 
 pBigPacket::pBigPacket() : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel) {}
 
@@ -63,7 +102,7 @@ std::unique_ptr<pPacket> CreateBigPacket(const uint8_t* data, size_t size, int v
     // The chunk can be no longer than the frame behind the header and the
     // ID; one allocation holds the packet and that room.
     const size_t room = frame > kPacketHeaderSize + 4 ? frame - kPacketHeaderSize - 4 : 0;
-    void* block = ::operator new(sizeof(pBigPacket) + room);
+    void* block = pBigPacket::operator new(sizeof(pBigPacket) + room);
     std::unique_ptr<pBigPacket> packet(::new (block) pBigPacket(room));
     pBigPacket& p = *packet;
     // A chunk without names, the transfer's case, is read directly: the

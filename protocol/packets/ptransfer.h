@@ -25,9 +25,11 @@ public:
     pBigPacket(const pBigPacket& other);
 
     // A received chunk lives in the packet's own allocation, behind the
-    // object; every other packet keeps it in a vector.
-    static void* operator new(size_t size) { return ::operator new(size); }
-    static void operator delete(void* p) { ::operator delete(p); }
+    // object; every other packet keeps it in a vector. A thread keeps the
+    // block it freed last for the next chunk: a transfer decodes chunk after
+    // chunk, each released once handled.
+    static void* operator new(size_t size) { return AllocateBlock(size); }
+    static void operator delete(void* p) { ReleaseBlock(p); }
 
     std::unique_ptr<pPacket> Clone() const override;
     const char* GetName() const override { return "BIG_PACKET"; }
@@ -50,6 +52,9 @@ private:
     explicit pBigPacket(size_t room_)
         : pPacket(FAMILY_BIG, 0, BROADCASTED_TO_SERVERS, kBigPacketLevel), room(room_) {}
     void SetChunk(const uint8_t* bytes, size_t n);
+    // At least `bytes`, from the thread's spare block where it is as large.
+    static void* AllocateBlock(size_t bytes);
+    static void ReleaseBlock(void* p);
 
     uint32_t ID = 0;
     const uint8_t* chunk = nullptr;  // into `owned` or the room behind

@@ -176,6 +176,18 @@ TEST(ByteWriter, TextStopsAtTheFirstNulWhereverItIs) {
     }
 }
 
+// Short copies go as moves that overlap; every length stores exactly its
+// bytes, whatever lies around them.
+TEST(CopySmall, StoresExactlyTheBytesOfEveryLength) {
+    for (size_t n = 0; n <= 40; ++n) {
+        std::vector<uint8_t> from(n + 16), to(n + 16, 0xAA);
+        for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i + 1);
+        CopySmall(to.data() + 8, from.data() + 8, n);
+        SCOPED_TRACE(n);
+        for (size_t i = 0; i < to.size(); ++i) ASSERT_EQ(to[i], i >= 8 && i < 8 + n ? from[i] : 0xAA) << i;
+    }
+}
+
 TEST(ClampWord, KeepsTheWordRange) {
     EXPECT_EQ(ClampWord(40000), 32767);
     EXPECT_EQ(ClampWord(-32768), -32767);

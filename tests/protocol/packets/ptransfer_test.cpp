@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/protocol/packets/frame_bytes.h"
@@ -243,6 +246,57 @@ TEST(TransferPackets, CopiesOfAReceivedChunkOutliveIt) {
     ASSERT_TRUE(big->Decode(Encode(pBigPacket(2, 3, kChunk)).data(), 17, 12));
     ASSERT_EQ(big->GetChunkLength(), 3);
     EXPECT_EQ(Bytes(big->GetChunk(), big->GetChunk() + 3), Bytes(kChunk, kChunk + 3));
+}
+
+// Chunks decoded one after another reuse the block the last one freed.
+// Whatever the order of sizes, each holds exactly its own bytes, alive
+// side by side, with a sequence number of its own and the current time.
+TEST(TransferPackets, ChunksInRecycledBlocksHoldTheirOwnBytes) {
+    auto frameOf = [](size_t n, uint8_t seed) {
+        Bytes chunk(n);
+        for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<uint8_t>(seed + i * 7);
+        return std::make_pair(chunk, Encode(pBigPacket(kId, static_cast<uint16_t>(n), chunk.data())));
+    };
+    auto check = [](const std::unique_ptr<pPacket>& p, const Bytes& chunk) {
+        auto* big = dynamic_cast<pBigPacket*>(p.get());
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(big->GetChunkLength(), chunk.size());
+        EXPECT_EQ(Bytes(big->GetChunk(), big->GetChunk() + chunk.size()), chunk);
+        EXPECT_EQ(big->GetId(), kId);
+    };
+    const size_t sizes[] = {3, 2048, 1, 2048, 4000, 600, kMaxPacketSize - 14, 3};
+    std::unique_ptr<pPacket> previous;
+    Bytes previousChunk;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const auto [chunk, frame] = frameOf(sizes[i], static_cast<uint8_t>(i * 31 + 5));
+        const uint32_t next = PacketSequenceCounter();
+        const std::time_t before = std::time(nullptr);
+        auto p = Receive(frame);
+        check(p, chunk);
+        EXPECT_EQ(p->GetSequencer(), next);
+        EXPECT_GE(p->GetTime(), before);
+        EXPECT_LE(p->GetTime(), std::time(nullptr));
+        // The one before is untouched by this decode; freeing it now leaves
+        // its block for the next.
+        if (previous) check(previous, previousChunk);
+        if (i % 3 == 2) {
+            // Freed first: the next decode may take its block.
+            previous.reset();
+            continue;
+        }
+        previous = std::move(p);
+        previousChunk = chunk;
+    }
+    // A copy of a received chunk and one made here take blocks as well.
+    const auto [chunk, frame] = frameOf(100, 9);
+    auto received = Receive(frame);
+    auto copy = received->Clone();
+    received.reset();
+    check(copy, chunk);
+    std::unique_ptr<pPacket> made = std::make_unique<pBigPacket>(kId, static_cast<uint16_t>(chunk.size()), chunk.data());
+    check(made, chunk);
+    EXPECT_EQ(WithoutSequencer(Encode(*made)), WithoutSequencer(Encode(*copy)));
 }
 
 TEST(TransferPackets, ChunkLongerThanThePacketBufferIsRefused) {
