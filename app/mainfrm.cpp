@@ -17,7 +17,6 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/base/passwordbox.h"
 #include "app/base/questionbox.h"
@@ -76,7 +75,7 @@ const std::map<int, QList<QKeySequence>> kExtraKeys = {
 
 // The bars' images: drawn pictures, and letters for the font's styles.
 QIcon MakeCommandIcon(int id) {
-    const std::map<int, QStyle::StandardPixmap> standard = {
+    static const std::map<int, QStyle::StandardPixmap> standard = {
         {kBack, QStyle::SP_ArrowBack},          {kForward, QStyle::SP_ArrowForward},
         {kStop, QStyle::SP_BrowserStop},        {kRefresh, QStyle::SP_BrowserReload},
         {kImport, QStyle::SP_DialogOpenButton}, {kExport, QStyle::SP_DialogSaveButton},
@@ -89,26 +88,24 @@ QIcon MakeCommandIcon(int id) {
     };
     auto it = standard.find(id);
     if (it != standard.end()) return wgStandardIcon(it->second);
-    const std::map<int, wgPicture> pictures = {
+    static const std::map<int, wgPicture> pictures = {
         {kWhiteboard, wgPicture::Board}, {kCollaboration, wgPicture::Globe}, {kCut, wgPicture::Scissors},
         {kCopy, wgPicture::Pages},       {kPaste, wgPicture::Clipboard},    {kRecord, wgPicture::RecordDot},
     };
     if (auto p = pictures.find(id); p != pictures.end()) return wgPictureIcon(p->second);
-    const std::map<int, const char*> glyphs = {{kBold, "B"}, {kItalic, "I"}};
-    auto g = glyphs.find(id);
-    if (g == glyphs.end()) return {};
-    const char* glyph = g->second;
-    return wgDrawnIcon([id, glyph](QPainter& painter, const QRect& rect) {
+    if (id != kBold && id != kItalic) return {};
+    return wgDrawnIcon([id](QPainter& painter, const QRect& rect) {
         QFont font = painter.font();
         font.setBold(id != kItalic);
         font.setItalic(id == kItalic);
         font.setPixelSize(std::max(1, rect.height() * 13 / 24));
         painter.setFont(font);
         painter.setPen(QColor(40, 40, 40));
-        painter.drawText(rect, Qt::AlignCenter, QString::fromUtf8(glyph));
+        painter.drawText(rect, Qt::AlignCenter, id == kBold ? QStringLiteral("B") : QStringLiteral("I"));
     });
 }
 
+// One a command: a second window shows what the first drew.
 QIcon CommandIcon(int id) {
     static std::map<int, QIcon> icons;
     auto it = icons.find(id);
@@ -160,6 +157,8 @@ void CMainFrame::CreateActions() {
         action->setText(text.isEmpty() ? Q(CommandTip(info.id)) : text);
         action->setStatusTip(Q(CommandPrompt(info.id)));
         action->setToolTip(Q(CommandTip(info.id)));
+        // Drawn only when a bar first shows it.
+        action->setIcon(CommandIcon(info.id));
         action->setIconVisibleInMenu(false);
         connect(action, &QAction::triggered, this, [this, id = info.id] { OnCommand(id); });
         actions_[info.id] = action;
@@ -268,8 +267,6 @@ void CMainFrame::OnCreate() {
     browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
     recordBar_->hide();
     DisplayBrowserBars(false);
-    // A bar gets its icons just before it is first shown.
-    for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) SetBarIcons(bar);
     status_ = new KTCStatusBar(this);
     setStatusBar(status_);
 }
@@ -396,7 +393,6 @@ void CMainFrame::ShowPalette() {
 }
 
 void CMainFrame::DisplayBrowserBars(bool show) {
-    if (show) SetBarIcons(browserBar_);
     browserBar_->setVisible(show);
     if (addressBar_) addressBar_->setVisible(show);
 }
@@ -544,15 +540,7 @@ std::string CMainFrame::FindApplication(const std::string& program, const std::s
 
 void CMainFrame::MailTo(const std::string& address) { OpenUrl("mailto:" + address); }
 
-void CMainFrame::ShowRecorderBar(bool show) {
-    if (show) SetBarIcons(recordBar_);
-    recordBar_->setVisible(show);
-}
-
-void CMainFrame::SetBarIcons(QToolBar* bar) {
-    for (QAction* action : bar->actions())
-        if (action->icon().isNull() && action->data().isValid()) action->setIcon(CommandIcon(action->data().toInt()));
-}
+void CMainFrame::ShowRecorderBar(bool show) { recordBar_->setVisible(show); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!OnClose()) {

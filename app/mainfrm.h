@@ -130,7 +130,6 @@ private:
     void OnCreateClient();
     QToolBar* AddToolBar(const char* name, std::initializer_list<int> ids);
     QAction* Add(QMenu* menu, int id);
-    void SetBarIcons(QToolBar* bar);
     // The frame's own handler; false when it has none for `id`.
     bool OnFrameCommand(int id);
     KTCCommandTarget* FocusedTarget() const;

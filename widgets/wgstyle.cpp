@@ -136,99 +136,110 @@ void Chevrons(Unit& u, bool down) {
     u.Stroke(path, kInk, 1.5);
 }
 
-void DrawStandard(QStyle::StandardPixmap which, QPainter& p, const QRect& r) {
-    Unit u(p, r);
+// Each standard icon the program draws, in the 16-unit square; null for
+// those left to the style.
+using Shape = void (*)(Unit&);
+Shape StandardShape(QStyle::StandardPixmap which) {
     switch (which) {
         case QStyle::SP_ArrowBack:
-        case QStyle::SP_ArrowLeft: Arrow(u, -1, 0); break;
+        case QStyle::SP_ArrowLeft: return [](Unit& u) { Arrow(u, -1, 0); };
         case QStyle::SP_ArrowForward:
-        case QStyle::SP_ArrowRight: Arrow(u, 1, 0); break;
-        case QStyle::SP_ArrowUp: Arrow(u, 0, -1); break;
-        case QStyle::SP_ArrowDown: Arrow(u, 0, 1); break;
+        case QStyle::SP_ArrowRight: return [](Unit& u) { Arrow(u, 1, 0); };
+        case QStyle::SP_ArrowUp: return [](Unit& u) { Arrow(u, 0, -1); };
+        case QStyle::SP_ArrowDown: return [](Unit& u) { Arrow(u, 0, 1); };
         case QStyle::SP_BrowserStop:
-            u.Disc(kRed);
-            u.Stroke(Lines({{{5, 5}, {11, 11}}, {{11, 5}, {5, 11}}}), Qt::white, 2);
-            break;
-        case QStyle::SP_BrowserReload: {
-            QPainterPath arc;
-            arc.arcMoveTo(QRectF(3, 3, 10, 10), 60);
-            arc.arcTo(QRectF(3, 3, 10, 10), 60, 280);
-            u.Stroke(arc, kGreen, 2);
-            u.Fill(QPolygonF({{9.5, 1}, {14, 3.5}, {10, 7}}), kGreen);
-            break;
-        }
+            return [](Unit& u) {
+                u.Disc(kRed);
+                u.Stroke(Lines({{{5, 5}, {11, 11}}, {{11, 5}, {5, 11}}}), Qt::white, 2);
+            };
+        case QStyle::SP_BrowserReload:
+            return [](Unit& u) {
+                QPainterPath arc;
+                arc.arcMoveTo(QRectF(3, 3, 10, 10), 60);
+                arc.arcTo(QRectF(3, 3, 10, 10), 60, 280);
+                u.Stroke(arc, kGreen, 2);
+                u.Fill(QPolygonF({{9.5, 1}, {14, 3.5}, {10, 7}}), kGreen);
+            };
         case QStyle::SP_DialogOpenButton:
-            u.Fill(QPolygonF({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}), QColor(190, 140, 40));
-            u.Fill(QPolygonF({{3, 7}, {15, 7}, {13, 13}, {1, 13}}), QColor(240, 200, 90));
-            break;
+            return [](Unit& u) {
+                u.Fill(QPolygonF({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}), QColor(190, 140, 40));
+                u.Fill(QPolygonF({{3, 7}, {15, 7}, {13, 13}, {1, 13}}), QColor(240, 200, 90));
+            };
         case QStyle::SP_DialogSaveButton:
-            u.Box(QRectF(2, 2, 12, 12), QColor(40, 70, 150), QColor(20, 40, 100));
-            u.Box(QRectF(4.5, 2.5, 7, 4.5), Qt::white, Qt::white);
-            u.Box(QRectF(5, 10, 6, 4), QColor(200, 200, 200), QColor(200, 200, 200));
-            break;
+            return [](Unit& u) {
+                u.Box(QRectF(2, 2, 12, 12), QColor(40, 70, 150), QColor(20, 40, 100));
+                u.Box(QRectF(4.5, 2.5, 7, 4.5), Qt::white, Qt::white);
+                u.Box(QRectF(5, 10, 6, 4), QColor(200, 200, 200), QColor(200, 200, 200));
+            };
         case QStyle::SP_FileIcon:
-            u.Fill(QPolygonF({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}}), QColor(120, 120, 120));
-            u.Fill(QPolygonF({{4, 2}, {9.5, 2}, {12, 4.5}, {12, 14}, {4, 14}}), Qt::white);
-            u.Stroke(Lines({{{5.5, 7}, {10.5, 7}}, {{5.5, 9.5}, {10.5, 9.5}}, {{5.5, 12}, {10.5, 12}}}),
-                     QColor(150, 150, 150), 1);
-            break;
-        case QStyle::SP_MediaPlay: u.Fill(QPolygonF({{4, 2}, {13, 8}, {4, 14}}), kInk); break;
-        case QStyle::SP_MediaStop: u.Fill(QPolygonF(QRectF(3, 3, 10, 10)), kInk); break;
+            return [](Unit& u) {
+                u.Fill(QPolygonF({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}}), QColor(120, 120, 120));
+                u.Fill(QPolygonF({{4, 2}, {9.5, 2}, {12, 4.5}, {12, 14}, {4, 14}}), Qt::white);
+                u.Stroke(Lines({{{5.5, 7}, {10.5, 7}}, {{5.5, 9.5}, {10.5, 9.5}}, {{5.5, 12}, {10.5, 12}}}),
+                         QColor(150, 150, 150), 1);
+            };
+        case QStyle::SP_MediaPlay: return [](Unit& u) { u.Fill(QPolygonF({{4, 2}, {13, 8}, {4, 14}}), kInk); };
+        case QStyle::SP_MediaStop: return [](Unit& u) { u.Fill(QPolygonF(QRectF(3, 3, 10, 10)), kInk); };
         case QStyle::SP_MediaPause:
-            u.Fill(QPolygonF(QRectF(3, 2, 3.5, 12)), kInk);
-            u.Fill(QPolygonF(QRectF(9.5, 2, 3.5, 12)), kInk);
-            break;
+            return [](Unit& u) {
+                u.Fill(QPolygonF(QRectF(3, 2, 3.5, 12)), kInk);
+                u.Fill(QPolygonF(QRectF(9.5, 2, 3.5, 12)), kInk);
+            };
         case QStyle::SP_MediaSeekForward:
-            u.Fill(Triangle(2, true), kInk);
-            u.Fill(Triangle(8, true), kInk);
-            break;
+            return [](Unit& u) {
+                u.Fill(Triangle(2, true), kInk);
+                u.Fill(Triangle(8, true), kInk);
+            };
         case QStyle::SP_MediaSeekBackward:
-            u.Fill(Triangle(2, false), kInk);
-            u.Fill(Triangle(8, false), kInk);
-            break;
+            return [](Unit& u) {
+                u.Fill(Triangle(2, false), kInk);
+                u.Fill(Triangle(8, false), kInk);
+            };
         case QStyle::SP_MediaSkipForward:
-            u.Fill(Triangle(4, true), kInk);
-            u.Fill(QPolygonF(QRectF(10.5, 3, 2, 10)), kInk);
-            break;
+            return [](Unit& u) {
+                u.Fill(Triangle(4, true), kInk);
+                u.Fill(QPolygonF(QRectF(10.5, 3, 2, 10)), kInk);
+            };
         case QStyle::SP_MediaSkipBackward:
-            u.Fill(QPolygonF(QRectF(3.5, 3, 2, 10)), kInk);
-            u.Fill(Triangle(6, false), kInk);
-            break;
+            return [](Unit& u) {
+                u.Fill(QPolygonF(QRectF(3.5, 3, 2, 10)), kInk);
+                u.Fill(Triangle(6, false), kInk);
+            };
         case QStyle::SP_MediaVolume:
-            u.Fill(QPolygonF({{2, 6}, {5, 6}, {9, 2}, {9, 14}, {5, 10}, {2, 10}}), kInk);
-            {
+            return [](Unit& u) {
+                u.Fill(QPolygonF({{2, 6}, {5, 6}, {9, 2}, {9, 14}, {5, 10}, {2, 10}}), kInk);
                 QPainterPath waves;
                 waves.arcMoveTo(QRectF(7, 5, 6, 6), -50);
                 waves.arcTo(QRectF(7, 5, 6, 6), -50, 100);
                 waves.arcMoveTo(QRectF(6, 2.5, 10, 11), -50);
                 waves.arcTo(QRectF(6, 2.5, 10, 11), -50, 100);
                 u.Stroke(waves, kInk, 1.2);
-            }
-            break;
+            };
         case QStyle::SP_DialogYesButton:
-            u.Stroke(Lines({{{3, 8.5}, {6.5, 12}}, {{6.5, 12}, {13, 4}}}), kGreen, 2.5);
-            break;
+            return [](Unit& u) {
+                u.Stroke(Lines({{{3, 8.5}, {6.5, 12}}, {{6.5, 12}, {13, 4}}}), kGreen, 2.5);
+            };
         case QStyle::SP_DialogNoButton:
-            u.Stroke(Lines({{{4, 4}, {12, 12}}, {{12, 4}, {4, 12}}}), kRed, 2.5);
-            break;
-        case QStyle::SP_ToolBarHorizontalExtensionButton: Chevrons(u, false); break;
-        case QStyle::SP_ToolBarVerticalExtensionButton: Chevrons(u, true); break;
+            return [](Unit& u) { u.Stroke(Lines({{{4, 4}, {12, 12}}, {{12, 4}, {4, 12}}}), kRed, 2.5); };
+        case QStyle::SP_ToolBarHorizontalExtensionButton: return [](Unit& u) { Chevrons(u, false); };
+        case QStyle::SP_ToolBarVerticalExtensionButton: return [](Unit& u) { Chevrons(u, true); };
         case QStyle::SP_MessageBoxInformation:
-            u.Disc(kArrow);
-            u.Fill(QPolygonF(QRectF(7, 3, 2, 2)), Qt::white);
-            u.Fill(QPolygonF(QRectF(7, 6.5, 2, 6.5)), Qt::white);
-            break;
-        case QStyle::SP_MessageBoxQuestion: {
-            u.Disc(kArrow);
-            QPainterPath hook;
-            hook.arcMoveTo(QRectF(5, 3, 6, 5.5), 170);
-            hook.arcTo(QRectF(5, 3, 6, 5.5), 170, -240);
-            hook.lineTo(8, 9.5);
-            u.Stroke(hook, Qt::white, 1.8);
-            u.Fill(QPolygonF(QRectF(7.1, 11, 1.8, 1.8)), Qt::white);
-            break;
-        }
-        default: break;
+            return [](Unit& u) {
+                u.Disc(kArrow);
+                u.Fill(QPolygonF(QRectF(7, 3, 2, 2)), Qt::white);
+                u.Fill(QPolygonF(QRectF(7, 6.5, 2, 6.5)), Qt::white);
+            };
+        case QStyle::SP_MessageBoxQuestion:
+            return [](Unit& u) {
+                u.Disc(kArrow);
+                QPainterPath hook;
+                hook.arcMoveTo(QRectF(5, 3, 6, 5.5), 170);
+                hook.arcTo(QRectF(5, 3, 6, 5.5), 170, -240);
+                hook.lineTo(8, 9.5);
+                u.Stroke(hook, Qt::white, 1.8);
+                u.Fill(QPolygonF(QRectF(7.1, 11, 1.8, 1.8)), Qt::white);
+            };
+        default: return nullptr;
     }
 }
 
@@ -274,37 +285,6 @@ void DrawPicture(wgPicture which, QPainter& p, const QRect& r) {
     }
 }
 
-bool IsDrawn(QStyle::StandardPixmap which) {
-    switch (which) {
-        case QStyle::SP_ArrowBack:
-        case QStyle::SP_ArrowLeft:
-        case QStyle::SP_ArrowForward:
-        case QStyle::SP_ArrowRight:
-        case QStyle::SP_ArrowUp:
-        case QStyle::SP_ArrowDown:
-        case QStyle::SP_BrowserStop:
-        case QStyle::SP_BrowserReload:
-        case QStyle::SP_DialogOpenButton:
-        case QStyle::SP_DialogSaveButton:
-        case QStyle::SP_FileIcon:
-        case QStyle::SP_MediaPlay:
-        case QStyle::SP_MediaStop:
-        case QStyle::SP_MediaPause:
-        case QStyle::SP_MediaSeekForward:
-        case QStyle::SP_MediaSeekBackward:
-        case QStyle::SP_MediaSkipForward:
-        case QStyle::SP_MediaSkipBackward:
-        case QStyle::SP_MediaVolume:
-        case QStyle::SP_DialogYesButton:
-        case QStyle::SP_DialogNoButton:
-        case QStyle::SP_ToolBarHorizontalExtensionButton:
-        case QStyle::SP_ToolBarVerticalExtensionButton:
-        case QStyle::SP_MessageBoxInformation:
-        case QStyle::SP_MessageBoxQuestion: return true;
-        default: return false;
-    }
-}
-
 // A frame of one pixel in solid fills, which the raster engine does at once.
 void Outline(QPainter& p, const QRect& r, const QColor& colour) {
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
@@ -316,14 +296,13 @@ void Outline(QPainter& p, const QRect& r, const QColor& colour) {
 // A small solid triangle in the button, pointing along the bar.
 void ScrollArrow(QPainter& p, const QRect& r, bool horizontal, bool forward, const QColor& colour) {
     const int half = std::max(2, std::min(r.width(), r.height()) / 3);
-    const QPoint c = r.center();
-    QPolygon tip;
-    if (horizontal)
-        tip = forward ? QPolygon({{c.x() - half / 2, c.y() - half}, {c.x() + half / 2 + 1, c.y()}, {c.x() - half / 2, c.y() + half}})
-                      : QPolygon({{c.x() + half / 2, c.y() - half}, {c.x() - half / 2 - 1, c.y()}, {c.x() + half / 2, c.y() + half}});
-    else
-        tip = forward ? QPolygon({{c.x() - half, c.y() - half / 2}, {c.x(), c.y() + half / 2 + 1}, {c.x() + half, c.y() - half / 2}})
-                      : QPolygon({{c.x() - half, c.y() + half / 2}, {c.x(), c.y() - half / 2 - 1}, {c.x() + half, c.y() + half / 2}});
+    // Along the bar and across it, from the button's centre.
+    auto at = [c = r.center(), horizontal](int along, int across) {
+        return horizontal ? QPoint(c.x() + along, c.y() + across) : QPoint(c.x() + across, c.y() + along);
+    };
+    const int base = forward ? -half / 2 : half / 2;
+    const int point = forward ? half / 2 + 1 : -half / 2 - 1;
+    const QPolygon tip({at(base, -half), at(point, 0), at(base, half)});
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
@@ -337,15 +316,17 @@ void ScrollArrow(QPainter& p, const QRect& r, bool horizontal, bool forward, con
 QIcon wgDrawnIcon(wgIconPainter paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
 
 QIcon wgStandardIcon(QStyle::StandardPixmap which) {
-    if (!IsDrawn(which)) return {};
-    return wgDrawnIcon([which](QPainter& p, const QRect& r) { DrawStandard(which, p, r); });
+    const Shape shape = StandardShape(which);
+    if (!shape) return {};
+    return wgDrawnIcon([shape](QPainter& p, const QRect& r) {
+        Unit u(p, r);
+        shape(u);
+    });
 }
 
 QIcon wgPictureIcon(wgPicture which) {
     return wgDrawnIcon([which](QPainter& p, const QRect& r) { DrawPicture(which, p, r); });
 }
-
-wgStyle::wgStyle() = default;
 
 QIcon wgStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
     QIcon icon = wgStandardIcon(which);

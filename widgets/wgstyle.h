@@ -27,7 +27,6 @@ QIcon wgPictureIcon(wgPicture which);
 // drawing, at every paint of a scroll bar.
 class wgStyle : public QProxyStyle {
 public:
-    wgStyle();
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

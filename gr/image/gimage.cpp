@@ -86,7 +86,7 @@ bool gImage::LoadFile(const std::string& path, gProgressCallback progress) {
     gImage loaded;
     if (!loaded.FromRaster(*raster)) return false;
     blankSize_ = QSize();
-    bitmap_ = std::move(loaded.Pixels());
+    bitmap_ = std::move(loaded.bitmap_);
     palette_ = std::move(loaded.palette_);
     modified_ = 0;
     return true;
@@ -144,7 +144,9 @@ bool gImage::Create(QSize size) {
 }
 
 bool gImage::CopyBitmap(const QImage& bitmap) {
-    bool ok = DuplicateBitmap(Pixels(), bitmap);
+    // Replaced whole: a picture still to be made is not made first.
+    blankSize_ = QSize();
+    bool ok = DuplicateBitmap(bitmap_, bitmap);
     UseSystemPalette();
     modified_ = 1;
     return ok;
