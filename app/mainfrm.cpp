@@ -380,6 +380,7 @@ void CMainFrame::DisplayBoardBars(bool show) {
 }
 
 void CMainFrame::ShowPalette() {
+    if (!palette_ && makePalette_) palette_ = makePalette_();
     if (!palette_) return;
     doc_.SyncPalette();
     // At the top right corner inside the whiteboard, once the window is laid out.

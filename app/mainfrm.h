@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -64,8 +65,10 @@ public:
     QWidget* GetChatPane() const { return panes_.chat; }
     KTCStatusBar* GetStatusBar() const { return status_; }
     // The drawing palette, a pop-up the frame shows by the drawing right;
-    // null until the palette exists.
+    // null until the palette exists. `make` makes it when it is first
+    // shown: it stays hidden until the drawing right comes.
     void SetPalette(QWidget* palette) { palette_ = palette; }
+    void SetPaletteMaker(std::function<QWidget*()> make) { makePalette_ = std::move(make); }
     QWidget* GetPalette() const { return palette_; }
     // The collaboration view's address box, shown on a row of its own
     // with the browser bar.
@@ -160,6 +163,7 @@ private:
     KTCFrameDocument& doc_;
     KTCFramePanes panes_;
     QWidget* palette_ = nullptr;
+    std::function<QWidget*()> makePalette_;
     std::map<int, QAction*> actions_;
     QToolBar* channelBar_ = nullptr;
     QToolBar* editBar_ = nullptr;

@@ -343,10 +343,12 @@ public:
 #endif
 #ifdef KT_HAS_PALETTE
         advs->SetUrlOpener(opener);
-        // Hidden until the frame shows it with the board.
-        auto* palette = new CKTPaletteDlg(frame);
-        frameDoc_->palette_ = palette;
-        frame->SetPalette(palette);
+        // Made when the frame first shows it with the board.
+        frame->SetPaletteMaker([this, frame]() -> QWidget* {
+            auto* palette = new CKTPaletteDlg(frame);
+            frameDoc_->palette_ = palette;
+            return palette;
+        });
 #endif
         (void)opener;
         (void)post;

@@ -383,6 +383,15 @@ void wgStyle::drawControl(ControlElement element, const QStyleOption* option, QP
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), window.darker(110));
 }
 
+// Bars and panes move at once, as the desktop's own do: every layout of a
+// main window made an animation object per bar even when it did not
+// animate.
+int wgStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                       QStyleHintReturn* returnData) const {
+    if (hint == SH_Widget_Animation_Duration || hint == SH_Widget_Animate) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void wgStyle::Install() {
     if (!dynamic_cast<wgStyle*>(QApplication::style())) QApplication::setStyle(new wgStyle);
 }

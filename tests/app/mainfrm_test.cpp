@@ -789,3 +789,39 @@ TEST_F(FrameTest, RecordingCommandsAreLinesToTheRecorder) {
         << "the name goes as typed, to the member's own nick";
     EXPECT_FALSE(frame->IsRecordingPaused());
 }
+
+// The palette is made when the drawing right first shows it, once, and
+// the frame's hiding and showing work on what was made.
+TEST_F(FrameTest, ThePaletteIsMadeWhenTheBoardFirstShowsIt) {
+    Make();
+    int made = 0;
+    frame->SetPaletteMaker([&]() -> QWidget* {
+        ++made;
+        auto* palette = new QWidget(frame.get(), Qt::Tool);
+        palette->resize(40, 120);
+        return palette;
+    });
+    frame->show();
+    frame->AfterCreate();
+    frame->UpdatePalette();
+    EXPECT_EQ(made, 0) << "no drawing right yet";
+    EXPECT_EQ(frame->GetPalette(), nullptr);
+    frame->DisplayBoardBars(true);
+    EXPECT_EQ(made, 0);
+
+    doc.canDraw = true;
+    frame->UpdatePalette();
+    ASSERT_EQ(made, 1);
+    QWidget* palette = frame->GetPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+
+    doc.canDraw = false;
+    frame->UpdatePalette();
+    EXPECT_FALSE(palette->isVisible());
+    doc.canDraw = true;
+    frame->DisplayBoardBars(true);
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_EQ(made, 1) << "made once";
+    EXPECT_EQ(frame->GetPalette(), palette);
+}
