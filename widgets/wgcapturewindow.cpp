@@ -28,6 +28,8 @@ bool wgCaptureWindow::Create(const QCursor* cursor) {
         cursor_.reset();
     const QSize size = screen_->ScreenSize();
     if (size.isEmpty()) return false;
+    // The windows hidden for the capture must not show in its picture.
+    screen_->Settle();
     shown_ = screen_->CopyScreen(QRect(QPoint(0, 0), size));
     if (shown_.isNull()) {
         shown_ = QImage(size, QImage::Format_RGB32);
@@ -206,6 +208,7 @@ bool wgCaptureWindow::CopyScreenRect(wgRect rect, QImage& bitmap) {
     if (shown) {
         hide();
         QCoreApplication::processEvents();
+        screen_->Settle();
     }
     QImage copy = screen_->CopyScreen(clipped.ToQRect());
     if (shown) show();

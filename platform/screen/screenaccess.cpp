@@ -1,8 +1,10 @@
 #include "platform/screen/screenaccess.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <vector>
 
@@ -58,6 +60,10 @@ struct Reply {
 
 class X11ScreenAccess : public ScreenAccess {
 public:
+    // Long enough for a program to draw a window again, short beside the
+    // captures' own waits.
+    static constexpr int kSettleMs = 150;
+
     X11ScreenAccess(xcb_connection_t* c) : c_(c) {
         const xcb_setup_t* setup = xcb_get_setup(c_);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -70,6 +76,16 @@ public:
     QImage CopyScreen(const QRect& area) override {
         xcb_flush(c_);
         return GrabScreen(area);
+    }
+    void Settle() override {
+        // Once the server has taken the unmapping, the programs under the
+        // window are told to draw again; without a compositor the old
+        // pixels stay until they have.
+        xcb_flush(c_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        QEventLoop loop;
+        QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     WindowId Desktop() const override { return root_; }
 

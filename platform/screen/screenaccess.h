@@ -39,6 +39,10 @@ public:
     virtual void PlaceBelow(WindowId window, WindowId above) = 0;
     virtual WindowId GetForeground() = 0;
     virtual void SetForeground(WindowId window) = 0;
+    // Returns once windows just hidden have left the screen and what they
+    // uncovered has been drawn again, as far as a short wait allows: other
+    // programs draw in their own time.
+    virtual void Settle() {}
 };
 
 // X11 when the application runs on it, else one that copies the screen

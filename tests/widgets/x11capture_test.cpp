@@ -82,6 +82,22 @@ TEST_F(X11Capture, PicksAWindowThroughTheCaptureWindow) {
     capture.Close();
 }
 
+// A window hidden just before a capture is not in it, neither in the
+// picture shown through the capture window nor in the copy: what it
+// uncovered is drawn again first, by whichever program owns it.
+TEST_F(X11Capture, AWindowHiddenJustBeforeIsNotCaptured) {
+    upper.hide();
+    wgCaptureWindow capture;
+    ASSERT_TRUE(capture.Create(nullptr));
+    const QImage shown = capture.grab().toImage();
+    QImage bitmap;
+    ASSERT_TRUE(capture.CaptureScreen(bitmap));
+    capture.Close();
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(bitmap.pixelColor(110, 100), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(110, 100), QColor(Qt::red));
+}
+
 TEST_F(X11Capture, CopiesADraggedRectangle) {
     wgCaptureWindow capture;
     ASSERT_TRUE(capture.Create(nullptr));
