@@ -81,6 +81,11 @@ public:
     virtual bool RunConnectDialog() { return false; }
     virtual void RunCreateDialog() {}
     virtual void RunSendFileDialog() {}
+    // The watch, personal information and chat colours dialogs; on OK each
+    // does what it asks of the client or the chat history.
+    virtual void RunWatchDialog() {}
+    virtual void RunPersonalInfoDialog() {}
+    virtual void RunColorsDialog() {}
     // The font dialog; on OK the drawing state holds the new font.
     virtual bool RunFontDialog() { return false; }
     // The font changed while the text tool is current: the palette's

@@ -728,7 +728,10 @@ bool CMainFrame::OnFrameCommand(int id) {
         return true;
     }
     case kKick: OnKick(); return true;
+    case kWatch: doc_.RunWatchDialog(); return true;
     case kClearWatch: client.ClearWatch(); return true;
+    case kPersonalInfo: doc_.RunPersonalInfoDialog(); return true;
+    case kCustomColors: doc_.RunColorsDialog(); return true;
     case kSendFile: doc_.RunSendFileDialog(); return true;
     case kReceiveFile: OnReceiveFile(); return true;
     case kDeleteFile: OnDeleteFile(); return true;

@@ -20,8 +20,11 @@
 #include "protocol/client/pclient.h"
 
 #ifdef KT_HAS_CHAT
+#include "app/base/wiretext.h"
 #include "app/cktchat.h"
+#include "app/cktchatdialogs.h"
 #include "app/cktuser.h"
+#include "app/cktuserdialogs.h"
 #endif
 #ifdef KT_HAS_FILES
 #include "app/cktchannelsdlg.h"
@@ -158,6 +161,41 @@ public:
     }
     void RepaintChat() override {
         if (chat_) chat_->RepaintNow();
+    }
+    void RunWatchDialog() override {
+        CKTWatchDlg dialog(frame_);
+        if (dialog.DoModal() != IDOK) return;
+        doc_.GetClient()->WatchUser(ToWire(dialog.GetLogin()).c_str(), ToWire(dialog.GetRealName()).c_str(),
+                                    ToWire(dialog.GetEmail()).c_str());
+    }
+    void RunPersonalInfoDialog() override {
+        pClient& client = *doc_.GetClient();
+        CKTPersonalInfoDlg dialog(frame_);
+        dialog.login = FromWire(client.GetNick());
+        dialog.realName = FromWire(client.GetRealName());
+        dialog.email = FromWire(client.GetEmail());
+        dialog.receiveGraphics = client.GetReceiveGraphics();
+        dialog.receiveText = client.GetReceiveText();
+        dialog.receiveCursor = client.GetReceiveCursor();
+        dialog.editableDetails = !client.CopyState().IsJoined();
+        if (dialog.DoModal() != IDOK) return;
+        const std::string nick = ToWire(dialog.login), realName = ToWire(dialog.realName),
+                          email = ToWire(dialog.email);
+        if (client.ChangeUserInfo(nick.c_str(), realName.c_str(), email.c_str(), dialog.receiveGraphics,
+                                  dialog.receiveText, dialog.receiveCursor, client.GetOwnAttrs().TestFlag7()))
+            return;
+        // Without a server to agree, the own record takes them for the
+        // next connection rather than losing them.
+        client.SetNick(nick);
+        client.SetRealName(realName);
+        client.SetEmail(email);
+        client.SetReceiveGraphics(dialog.receiveGraphics);
+        client.SetReceiveText(dialog.receiveText);
+        client.SetReceiveCursor(dialog.receiveCursor);
+    }
+    void RunColorsDialog() override {
+        CKTColorsDlg dialog(chat_ ? chat_->GetHistory() : nullptr, frame_);
+        dialog.DoModal();
     }
 #endif
 

@@ -23,14 +23,17 @@
 
 #include "app/base/questionbox.h"
 #include "app/cktaudiobar.h"
+#include "app/cktchatdialogs.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
+#include "app/cktuserdialogs.h"
 #include "app/ktapp.h"
 #include "app/ktcfiletypedlg.h"
 #include "app/ktcframedocument.h"
 #include "app/ktcstatusbar.h"
 #include "app/mainfrm.h"
 #include "app/mainfrmcmds.h"
+#include "app/mainfrmparts.h"
 #include "foundation/apphooks.h"
 #include "gr/image/gimage.h"
 #include "gr/inc/gpicture.h"
@@ -39,6 +42,7 @@
 #include "protocol/client/ppackethandle.h"
 #include "protocol/client/puser.h"
 #include "protocol/packets/pchat.h"
+#include "tests/app/app_environment.h"
 #include "tests/support/widget_environment.h"
 
 using namespace kt_cmd;
@@ -824,4 +828,54 @@ TEST_F(FrameTest, ThePaletteIsMadeWhenTheBoardFirstShowsIt) {
     EXPECT_TRUE(palette->isVisible());
     EXPECT_EQ(made, 1) << "made once";
     EXPECT_EQ(frame->GetPalette(), palette);
+}
+
+// The Options and User dialogs the frame opens through the document: each
+// command opens its dialog, and the personal information given while no
+// server can agree stays in the own record for the next connection.
+TEST(MainFrameDialogs, PersonalInfoColoursAndWatchOpenTheirDialogs) {
+    ktest::TempDir dir;
+    ktest::MessageLog messages;
+    auto app = std::make_unique<CKTApp>(CreateMainFrameAppParts());
+    app->SetProfilePath(dir / "kestrova.ini");
+    // Nothing listens there: the connection fails at once and says so.
+    ktest::AnswerMessages(messages);
+    ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
+    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+    ASSERT_NE(frame, nullptr);
+    pClient& client = *app->GetParts().GetClient();
+    ASSERT_FALSE(client.CopyState().IsConnected());
+
+    std::string seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CKTPersonalInfoDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* login = static_cast<QLineEdit*>(dialog->GetDlgItem(CKTPersonalInfoDlg::kLogin));
+        seen = login->text().toStdString();
+        EXPECT_TRUE(dialog->GetDlgItem(CKTPersonalInfoDlg::kRealName)->isEnabled()) << "not joined";
+        login->setText(QStringLiteral("  dave "));
+        static_cast<QLineEdit*>(dialog->GetDlgItem(CKTPersonalInfoDlg::kEmail))->setText(QStringLiteral("d@x.org"));
+        static_cast<QCheckBox*>(dialog->GetDlgItem(CKTPersonalInfoDlg::kCursor))->setChecked(false);
+        dialog->accept();
+    });
+    EXPECT_TRUE(frame->OnCommand(kPersonalInfo));
+    EXPECT_EQ(seen, "carol");
+    EXPECT_EQ(client.GetNick(), "dave");
+    EXPECT_EQ(client.GetEmail(), "d@x.org");
+    EXPECT_FALSE(client.GetReceiveCursor());
+    EXPECT_TRUE(client.GetReceiveText());
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CKTColorsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        dialog->done(IDCANCEL);
+    });
+    EXPECT_TRUE(frame->OnCommand(kCustomColors));
+    EXPECT_TRUE(opened);
+
+    // Watching needs a connection.
+    EXPECT_FALSE(frame->OnCommand(kWatch));
+    frame->close();
 }
