@@ -389,6 +389,9 @@ void wgStyle::drawControl(ControlElement element, const QStyleOption* option, QP
 int wgStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                        QStyleHintReturn* returnData) const {
     if (hint == SH_Widget_Animation_Duration || hint == SH_Widget_Animate) return 0;
+    // Lists drop below their box, as the desktop's own do; the menu-like
+    // list over the box was also built for every editable box at start.
+    if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -179,3 +179,16 @@ TEST(wgStyle, ScrollArrowsPointTheWayTheBarRuns) {
 }
 
 }  // namespace
+
+// Bars and panes move at once and lists drop below their box, as on the
+// desktop the program comes from; everything else is the base style's.
+TEST(wgStyle, NoAnimationsAndListsDropBelowTheirBox) {
+    wgStyle style;
+    EXPECT_EQ(style.styleHint(QStyle::SH_Widget_Animation_Duration), 0);
+    EXPECT_EQ(style.styleHint(QStyle::SH_Widget_Animate), 0);
+    QStyleOptionComboBox box;
+    box.editable = false;
+    EXPECT_EQ(style.styleHint(QStyle::SH_ComboBox_Popup, &box), 0);
+    EXPECT_EQ(style.styleHint(QStyle::SH_ScrollBar_ContextMenu),
+              style.baseStyle()->styleHint(QStyle::SH_ScrollBar_ContextMenu));
+}
