@@ -17,6 +17,7 @@
 #include "gr/inc/gconfig.h"
 #include "gr/inc/gcursor.h"
 #include "gr/inc/gevent.h"
+#include "gr/inc/gpicture.h"
 #include "protocol/client/pclient.h"
 
 #ifdef KT_HAS_CHAT
@@ -223,8 +224,16 @@ public:
     }
     void RunCreateDialog() override {
         CKTCreateDlg dialog(frame_);
-        dialog.FillForCreate(*doc_.GetClient(), QSize());
+        dialog.FillForCreate(*doc_.GetClient(), DisplayedFrameSize());
         if (dialog.DoModal() == IDOK) dialog.CreateChannel(*doc_.GetClient());
+    }
+    // What a new channel's board is offered: the board shown. An invalid
+    // size was offered as -1 by -1, which the dialog's range check refused
+    // before it even showed.
+    QSize DisplayedFrameSize() const {
+        const gPicture* picture = doc_.GetPicture();
+        const QSize size = picture ? picture->GetFrameSize(doc_.GetCurrentFrame()) : QSize();
+        return size.isValid() ? size : QSize(0, 0);
     }
     void RunSendFileDialog() override {
         CKTSendFileDlg dialog(nullptr, frame_);

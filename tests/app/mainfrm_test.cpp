@@ -23,6 +23,7 @@
 
 #include "app/base/questionbox.h"
 #include "app/cktaudiobar.h"
+#include "app/cktchannelsdlg.h"
 #include "app/cktchatdialogs.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
@@ -36,6 +37,7 @@
 #include "app/mainfrmparts.h"
 #include "foundation/apphooks.h"
 #include "gr/image/gimage.h"
+#include "gr/inc/gconfig.h"
 #include "gr/inc/gpicture.h"
 #include "protocol/client/pchannel.h"
 #include "protocol/client/pclient.h"
@@ -830,10 +832,11 @@ TEST_F(FrameTest, ThePaletteIsMadeWhenTheBoardFirstShowsIt) {
     EXPECT_EQ(frame->GetPalette(), palette);
 }
 
-// The Options and User dialogs the frame opens through the document: each
-// command opens its dialog, and the personal information given while no
-// server can agree stays in the own record for the next connection.
-TEST(MainFrameDialogs, PersonalInfoColoursAndWatchOpenTheirDialogs) {
+// The Options, User and Channel dialogs the frame opens through the
+// document: each command opens its dialog filled, and the personal
+// information given while no server can agree stays in the own record for
+// the next connection.
+TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     ktest::TempDir dir;
     ktest::MessageLog messages;
     auto app = std::make_unique<CKTApp>(CreateMainFrameAppParts());
@@ -877,5 +880,24 @@ TEST(MainFrameDialogs, PersonalInfoColoursAndWatchOpenTheirDialogs) {
 
     // Watching needs a connection.
     EXPECT_FALSE(frame->OnCommand(kWatch));
+
+    // A new channel is offered the size of the board shown, and opening
+    // the dialog refuses nothing.
+    messages.texts.clear();
+    QString width, height;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CKTCreateDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        width = static_cast<QLineEdit*>(dialog->GetDlgItem(CKTCreateDlg::kWidth))->text();
+        height = static_cast<QLineEdit*>(dialog->GetDlgItem(CKTCreateDlg::kHeight))->text();
+        dialog->done(IDCANCEL);
+    });
+    frame->GetDocument().RunCreateDialog();
+    const gPicture* board = gConfig::Instance().GetDrawingTarget();
+    ASSERT_NE(board, nullptr);
+    const QSize shown = board->GetFrameSize(board->GetCurrentFrame());
+    EXPECT_EQ(width, QString::number(shown.width()));
+    EXPECT_EQ(height, QString::number(shown.height()));
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
     frame->close();
 }
