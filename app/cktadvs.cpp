@@ -39,10 +39,16 @@ QImage LogoFrame(int frame) {
     return image;
 }
 
-void RegisterLogoFrames() {
-    for (int i = 0; i < CKTAdvs::kLogoFrameCount; ++i)
-        if (wgLoadResourceBitmap(CKTAdvs::kLogoFrames[i]).isNull())
-            wgRegisterBitmap(CKTAdvs::kLogoFrames[i], LogoFrame(i));
+// Each frame is drawn when it is first shown: the first shows only at the
+// logo timer's first tick, so none is needed to start.
+QImage LogoBitmap(int frame) {
+    const int id = CKTAdvs::kLogoFrames[frame];
+    QImage image = wgLoadResourceBitmap(id);
+    if (image.isNull()) {
+        image = LogoFrame(frame);
+        wgRegisterBitmap(id, image);
+    }
+    return image;
 }
 
 // Decoding errors of a picture someone else chose never open a message box.
@@ -71,7 +77,6 @@ bool IsWebLink(const std::string& link) {
 
 CKTAdvs::CKTAdvs(KTCDocument* doc, QWidget* parent) : QWidget(parent), doc_(doc) {
     setObjectName("CKTAdvs");
-    RegisterLogoFrames();
     setMouseTracking(true);
     setMinimumHeight(kLogoSize);
     connect(&logoTimer_, &QTimer::timeout, this, [this] { OnTimer(kLogoTimer); });
@@ -182,7 +187,7 @@ int CKTAdvs::GetTimerPeriod(int id) const {
 
 void CKTAdvs::OnTimer(int id) {
     if (id == kLogoTimer) {
-        logo_ = wgLoadResourceBitmap(kLogoFrames[logoFrame_]);
+        logo_ = LogoBitmap(logoFrame_);
         if (++logoFrame_ >= kLogoFrameCount) logoFrame_ = 0;
         repaint(GetLogoArea());
     } else if (id == kRotationTimer) {
