@@ -249,16 +249,12 @@ public:
     [[gnu::always_inline]] void WholeText(const std::string& s) {
         const size_t n = s.size();
         if (!Need(n + 1)) return;
-        if (CopyTerminated(pos_, s.c_str(), n)) {
-            pos_ += n + 1;
+        if (!CopyWithoutNul(pos_, s.data(), n)) {
+            ok_ = false;
             return;
         }
-        if (n < kBlocksFrom && CopyToNul(pos_, s.data(), n) == n) {
-            pos_[n] = 0;
-            pos_ += n + 1;
-            return;
-        }
-        ok_ = false;
+        pos_[n] = 0;
+        pos_ += n + 1;
     }
     void Bytes(const void* p, size_t n) {
         if (n == 0 || !Need(n)) return;
@@ -324,6 +320,27 @@ private:
         (void)dst, (void)text, (void)n;
         return false;
 #endif
+    }
+    // Copies the n bytes and tells whether none of them is a NUL; where one
+    // is, what it stores inside the n is unspecified, but nothing outside.
+    // Each block is stored as soon as it is loaded and one test at the end
+    // looks for a NUL in any; the last block may overlap the one before.
+    static bool CopyWithoutNul(uint8_t* dst, const char* src, size_t n) {
+#if defined(__SSE2__)
+        if (n >= 16) {
+            __m128i least = _mm_set1_epi8(-1);
+            auto block = [dst, src, &least](size_t at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
+                least = _mm_min_epu8(least, v);
+            };
+            size_t i = 0;
+            for (; i + 16 <= n; i += 16) block(i);
+            if (i < n) block(n - 16);
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) == 0;
+        }
+#endif
+        return CopyToNul(dst, src, n) == n;
     }
     // No room, or a NUL inside a longer text: the bytes up to the NUL, then
     // one NUL. Out of line and on the fields' values, so that the writer of
