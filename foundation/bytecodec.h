@@ -324,7 +324,7 @@ private:
     // Copies the n bytes and tells whether none of them is a NUL; where one
     // is, what it stores inside the n is unspecified, but nothing outside.
     // Each block is stored as soon as it is loaded and one test at the end
-    // looks for a NUL in any; the last block may overlap the one before.
+    // looks for a NUL in any; blocks may overlap.
     static bool CopyWithoutNul(uint8_t* dst, const char* src, size_t n) {
 #if defined(__SSE2__)
         if (n >= 16) {
@@ -335,8 +335,19 @@ private:
                 least = _mm_min_epu8(least, v);
             };
             size_t i = 0;
-            for (; i + 16 <= n; i += 16) block(i);
-            if (i < n) block(n - 16);
+            for (; i + 64 <= n; i += 64) {
+                block(i);
+                block(i + 16);
+                block(i + 32);
+                block(i + 48);
+            }
+            // Under 64 bytes left: the last block, then as many more as the
+            // rest needs, from either end; no loop, which costs more here.
+            const size_t left = n - i;
+            if (left > 0) block(n - 16);
+            if (left > 16) block(i);
+            if (left > 32) block(n - 32);
+            if (left > 48) block(i + 16);
             return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) == 0;
         }
 #endif

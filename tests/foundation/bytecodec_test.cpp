@@ -180,7 +180,8 @@ TEST(ByteWriter, TextStopsAtTheFirstNulWhereverItIs) {
 // room, fails the writer, and nothing is stored outside the text's bytes
 // and its NUL, wherever the NUL falls among the blocks.
 TEST(ByteWriter, WholeTextGoesWithItsNulOrFails) {
-    for (size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 32u, 63u, 64u, 65u, 80u, 200u}) {
+    for (size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 48u, 49u, 63u, 64u, 65u, 80u, 100u, 127u,
+                          128u, 200u}) {
         for (size_t nul = 0; nul <= length; ++nul) {
             std::string text(length, 'x');
             for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
