@@ -78,12 +78,19 @@ inline void CopyAsTwoWords(uint8_t* dst, const uint8_t* src, size_t n) {
     std::memcpy(dst + n - sizeof(Word), &last, sizeof(Word));
 }
 
-// memcpy of n bytes, inline where n is 16 or less (a name, a short field)
-// instead of a call.
+// Sixteen bytes, moved as one.
+struct Bytes16 {
+    uint64_t lo, hi;
+};
+
+// memcpy of n bytes, inline where n is 32 or less (a name, a short field or
+// body) instead of a call.
 inline void CopySmall(uint8_t* dst, const void* from, size_t n) {
     const auto* src = static_cast<const uint8_t*>(from);
-    if (n > 16) {
+    if (n > 32) {
         std::memcpy(dst, src, n);
+    } else if (n >= 16) {
+        CopyAsTwoWords<Bytes16>(dst, src, n);
     } else if (n >= 8) {
         CopyAsTwoWords<uint64_t>(dst, src, n);
     } else if (n >= 4) {
@@ -222,27 +229,39 @@ public:
     [[gnu::always_inline]] void Text(const std::string& s) {
         const size_t n = s.size();
         if (ok_ && static_cast<size_t>(end_ - pos_) > n) {
-#if defined(__SSE2__)
-            // Room for all of it. A longer text goes in whole blocks, each
-            // stored only once it is known to hold no NUL; one that holds a NUL
-            // takes the cut.
-            if (n >= 16) {
-                if (!CopyBlocksWithoutNul(pos_, s.data(), n)) return TextCut(s.data(), n);
-                pos_ += n;
-                *pos_++ = 0;
+            if (CopyTerminated(pos_, s.c_str(), n)) {
+                pos_ += n + 1;
                 return;
             }
-#endif
+            // A NUL inside a longer text: nothing at or behind it is stored
+            // yet, and the cut copies up to it.
+            if (kBlocksFrom <= n) return TextCut(s.data(), n);
             pos_ += CopyToNul(pos_, s.data(), n);
             *pos_++ = 0;
             return;
         }
         TextCut(s.data(), n);
     }
+    // The bytes of the text and one NUL, for a writer that refuses a text
+    // with a NUL inside: such a text, or one with no room, fails the writer
+    // instead of being cut. It calls nothing, so a packet that writes one
+    // inline stays in registers.
+    [[gnu::always_inline]] void WholeText(const std::string& s) {
+        const size_t n = s.size();
+        if (!Need(n + 1)) return;
+        if (!CopyWithoutNul(pos_, s.data(), n)) {
+            ok_ = false;
+            return;
+        }
+        pos_[n] = 0;
+        pos_ += n + 1;
+    }
     void Bytes(const void* p, size_t n) {
         if (n == 0 || !Need(n)) return;
-        std::memcpy(pos_, p, n);
-        pos_ += n;
+        // The copy last, so that a longer one can end the caller as a jump.
+        uint8_t* at = pos_;
+        pos_ = at + n;
+        CopySmall(at, p, n);
     }
 
 private:
@@ -259,19 +278,29 @@ private:
         p[1] = hi;
         pos_ = p + 2;
     }
+    // Texts from this length on go in whole blocks.
 #if defined(__SSE2__)
-    // Takes n >= 16; the last block may overlap the one before, so no byte
-    // outside the n is read or stored. False at a block with a NUL, which is
-    // left unstored with all behind it.
-    static bool CopyBlocksWithoutNul(uint8_t* dst, const char* src, size_t n) {
+    static constexpr size_t kBlocksFrom = 15;
+#else
+    static constexpr size_t kBlocksFrom = SIZE_MAX;
+#endif
+    // Copies the n bytes at `text` and the NUL behind them (a C string's)
+    // when no NUL lies inside; false, with nothing stored, for a text
+    // shorter than kBlocksFrom. Each block is stored only once it is known
+    // to hold no NUL but the terminator, so on a NUL inside nothing at or
+    // behind its block is stored. The last block may overlap the one
+    // before; no byte outside the n + 1 is read or stored.
+    static bool CopyTerminated(uint8_t* dst, const char* text, size_t n) {
+#if defined(__SSE2__)
+        if (n < kBlocksFrom) return false;
         const __m128i zero = _mm_setzero_si128();
-        auto load = [src](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)); };
+        auto load = [text](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)); };
         auto store = [dst](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v); };
-        auto hasNul = [zero](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0; };
+        auto nuls = [zero](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); };
         size_t i = 0;
         for (; i + 64 <= n; i += 64) {
             const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-            if (hasNul(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)))) return false;
+            if (nuls(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) return false;
             store(i, a);
             store(i + 16, b);
             store(i + 32, c);
@@ -279,17 +308,51 @@ private:
         }
         for (; i + 16 <= n; i += 16) {
             const __m128i v = load(i);
-            if (hasNul(v)) return false;
+            if (nuls(v) != 0) return false;
             store(i, v);
         }
-        if (i < n) {
-            const __m128i v = load(n - 16);
-            if (hasNul(v)) return false;
-            store(n - 16, v);
-        }
+        // The last block ends with the terminator, its only NUL.
+        const __m128i v = load(n + 1 - 16);
+        if (nuls(v) != 1 << 15) return false;
+        store(n + 1 - 16, v);
         return true;
-    }
+#else
+        (void)dst, (void)text, (void)n;
+        return false;
 #endif
+    }
+    // Copies the n bytes and tells whether none of them is a NUL; where one
+    // is, what it stores inside the n is unspecified, but nothing outside.
+    // Each block is stored as soon as it is loaded and one test at the end
+    // looks for a NUL in any; blocks may overlap.
+    static bool CopyWithoutNul(uint8_t* dst, const char* src, size_t n) {
+#if defined(__SSE2__)
+        if (n >= 16) {
+            __m128i least = _mm_set1_epi8(-1);
+            auto block = [dst, src, &least](size_t at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
+                least = _mm_min_epu8(least, v);
+            };
+            size_t i = 0;
+            for (; i + 64 <= n; i += 64) {
+                block(i);
+                block(i + 16);
+                block(i + 32);
+                block(i + 48);
+            }
+            // Under 64 bytes left: the last block, then as many more as the
+            // rest needs, from either end; no loop, which costs more here.
+            const size_t left = n - i;
+            if (left > 0) block(n - 16);
+            if (left > 16) block(i);
+            if (left > 32) block(n - 32);
+            if (left > 48) block(i + 16);
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) == 0;
+        }
+#endif
+        return CopyToNul(dst, src, n) == n;
+    }
     // No room, or a NUL inside a longer text: the bytes up to the NUL, then
     // one NUL. Out of line and on the fields' values, so that the writer of
     // the common case stays in registers.

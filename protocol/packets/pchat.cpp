@@ -16,7 +16,8 @@ std::unique_ptr<pPacket> pTextPacket::Clone() const { return std::make_unique<pT
 
 size_t pTextPacket::GetBodySize(int) const { return Text.size() + 1; }
 
-void pTextPacket::WriteBody(ByteWriter& out, int) const { out.Text(Text); }
+// Whole or refused: a NUL inside would shift the frame.
+void pTextPacket::WriteBody(ByteWriter& out, int) const { out.WholeText(Text); }
 
 bool pTextPacket::ReadBody(ByteReader& in, int) {
     Text = in.Text();

@@ -242,10 +242,11 @@ public:
     void Dump() const override;
     const char* GetName() const override { return "MOVE"; }
     // Pointer moves come in floods: these two read and write the body
-    // inline; Decode hides the base's, with the same result.
+    // inline; Decode hides the base's, with the same result, and goes
+    // inline wherever it is called (the client's pass among them).
     int Write(uint8_t* buffer, size_t capacity, int version) const override;
     int GetSize(int version) const override;
-    bool Decode(const uint8_t* data, size_t size, int version) {
+    [[gnu::always_inline]] bool Decode(const uint8_t* data, size_t size, int version) {
         // A frame with no names and room for both words, the flood's case,
         // is read directly; any other goes through the reader, which refuses
         // what is short or malformed.

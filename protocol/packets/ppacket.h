@@ -141,31 +141,31 @@ protected:
         const size_t size = kPacketHeaderSize + bodySize;
         // Refused before anything is written.
         if (size > capacity || size > kMaxPacketSize) return 0;
-        return WriteBodyAndHeader(buffer, size, MakeHeader(size, 0), buffer + kPacketHeaderSize, bodySize, body);
+        return WriteBodyAndHeader<false>(buffer, size, buffer + kPacketHeaderSize, bodySize, body);
     }
     template <class BodyWriter>
     int WriteNamed(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
         const size_t size = kPacketHeaderSize + GetNamesSize() + bodySize;
         if (size > capacity || size > kMaxPacketSize) return 0;
-        const HeaderBytes header = MakeHeader(size, NameFlags());
-        return WriteBodyAndHeader(buffer, size, header, CopyNames(buffer + kPacketHeaderSize), bodySize, body);
+        return WriteBodyAndHeader<true>(buffer, size, CopyNames(buffer + kPacketHeaderSize), bodySize, body);
     }
+    // The body by value, so that the call is the writer's last step.
     template <class BodyWriter>
-    [[gnu::noinline]] int WriteNamedApart(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter& body) const {
+    [[gnu::noinline]] int WriteNamedApart(uint8_t* buffer, size_t capacity, size_t bodySize, BodyWriter body) const {
         return WriteNamed(buffer, capacity, bodySize, body);
     }
-    // The header is made in registers before the body is stored, so that no
-    // field is read back behind the stores.
-    template <class BodyWriter>
-    static int WriteBodyAndHeader(uint8_t* buffer, size_t size, const HeaderBytes& header, uint8_t* at,
-                                  size_t bodySize, BodyWriter& body) {
+    // The header is made from the fields once the body is stored: nothing
+    // is held across the body, which then needs no saved registers (or
+    // spills around a virtual one).
+    template <bool kNamed, class BodyWriter>
+    int WriteBodyAndHeader(uint8_t* buffer, size_t size, uint8_t* at, size_t bodySize, BodyWriter& body) const {
         ByteWriter out(at, bodySize);
         body(out);
         // A body that wrote other than it sized is a fault of its class (or a
         // text cut at a NUL inside it); refuse rather than send a frame whose
         // length lies.
         if (!out.ok() || out.Offset() != bodySize) return 0;
-        StoreHeader(buffer, header);
+        StoreHeader(buffer, MakeHeader(size, kNamed ? NameFlags() : 0));
         return static_cast<int>(size);
     }
     template <class BodyReader>
@@ -281,13 +281,17 @@ inline FrameStatus FramePacket(const uint8_t* data, size_t size, size_t& length)
 // Inline: every received packet passes through here.
 
 inline pPacket::HeaderBytes pPacket::MakeHeader(size_t totalLength, uint8_t nameFlags) const {
+    // A length a writer has let through is below the sign bit, and its
+    // word is the number itself.
     const SignMagnitudeWord len = EncodeSignMagnitude(static_cast<uint32_t>(totalLength));
-    const LittleEndianDword seq(Sequencer);
+    const uint64_t lengthWord = totalLength <= 0x7FFF ? totalLength : len.LoByte() | len.HighByte() << 8;
     const uint8_t levelCategory = static_cast<uint8_t>((category & 15) | ((Level & 15) << 4));
-    const uint64_t first = uint64_t{len.LoByte()} | uint64_t{len.HighByte()} << 8 | uint64_t{family} << 16 |
-                           uint64_t{type} << 24 | uint64_t{levelCategory} << 32 | uint64_t{nameFlags} << 40 |
-                           uint64_t{seq.Byte0()} << 48 | uint64_t{seq.Byte1()} << 56;
-    return {first, static_cast<uint16_t>(seq.Byte2() | seq.Byte3() << 8)};
+    // The sequence number goes least significant byte first: its low half
+    // ends the first eight bytes, its high half is the last two.
+    const uint64_t familyType = uint64_t{family} | uint64_t{type} << 8;
+    const uint64_t first = lengthWord | familyType << 16 | uint64_t{levelCategory} << 32 |
+                           uint64_t{nameFlags} << 40 | uint64_t{Sequencer} << 48;
+    return {first, static_cast<uint16_t>(Sequencer >> 16)};
 }
 
 inline void pPacket::ReadHeaderBytes(const uint8_t* h) {

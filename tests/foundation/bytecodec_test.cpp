@@ -176,6 +176,38 @@ TEST(ByteWriter, TextStopsAtTheFirstNulWhereverItIs) {
     }
 }
 
+// A whole text goes with its NUL or not at all: a NUL inside, or too little
+// room, fails the writer, and nothing is stored outside the text's bytes
+// and its NUL, wherever the NUL falls among the blocks.
+TEST(ByteWriter, WholeTextGoesWithItsNulOrFails) {
+    for (size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 48u, 49u, 63u, 64u, 65u, 80u, 100u, 127u,
+                          128u, 200u}) {
+        for (size_t nul = 0; nul <= length; ++nul) {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+            if (nul < length) text[nul] = '\0';
+            for (size_t room : {length + 1, length}) {
+                SCOPED_TRACE(testing::Message() << "length " << length << ", NUL at " << nul << ", room " << room);
+                std::vector<uint8_t> buffer(length + 9, 0xAA);
+                ByteWriter out(buffer.data() + 4, room);
+                out.WholeText(text);
+                const bool whole = nul == length && room > length;
+                EXPECT_EQ(out.ok(), whole);
+                if (whole) {
+                    EXPECT_EQ(out.Offset(), length + 1);
+                    EXPECT_EQ(0, memcmp(buffer.data() + 4, text.data(), length));
+                    EXPECT_EQ(buffer[4 + length], 0);
+                }
+                for (size_t i = 0; i < buffer.size(); ++i) {
+                    if (i < 4 || i > 4 + length) {
+                        ASSERT_EQ(buffer[i], 0xAA) << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Short copies go as moves that overlap; every length stores exactly its
 // bytes, whatever lies around them.
 TEST(CopySmall, StoresExactlyTheBytesOfEveryLength) {

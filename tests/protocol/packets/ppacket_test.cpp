@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "protocol/packets/pchat.h"
+#include "protocol/packets/pdraw.h"
 #include "tests/support/log_recorder.h"
 
 namespace {
@@ -138,6 +140,48 @@ TEST(PacketSequence, CounterWraps) {
     EXPECT_EQ(last.GetSequencer(), 0xFFFFFFFFu);
     EXPECT_EQ(first.GetSequencer(), 0u);
     SetPacketSequenceCounter(saved);
+}
+
+// Every writer lays out the same header: the length low byte first, the
+// sequence number least significant byte first, whichever path the class
+// writes by and with or without names.
+TEST(PacketHeader, LengthAndSequenceBytesOnEveryWritePath) {
+    const uint32_t saved = PacketSequenceCounter();
+    SetPacketSequenceCounter(0x89ABCDEFu);
+    ProbePacket plain;
+    plain.text = std::string(300, 't');
+    ProbePacket named;
+    named.text = std::string(300, 't');
+    named.SetChannelName("lobby");
+    pTextPacket line(std::string(700, 'l'));
+    pTextPacket namedLine("hi");
+    namedLine.SetFrom("ann");
+    pMovePacket move(5, -6);
+    SetPacketSequenceCounter(saved);
+    const struct {
+        const pPacket& packet;
+        size_t length;
+        uint8_t flags;
+    } cases[] = {
+        {plain, 10 + 4 + 301, 0}, {named, 10 + 6 + 4 + 301, 4}, {line, 10 + 701, 0},
+        {namedLine, 10 + 4 + 3, 1}, {move, 14, 0},
+    };
+    uint32_t seq = 0x89ABCDEFu;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packet.GetName());
+        const auto bytes = Encode(c.packet);
+        ASSERT_EQ(bytes.size(), c.length);
+        EXPECT_EQ(bytes[0], c.length & 0xFF);
+        EXPECT_EQ(bytes[1], c.length >> 8);
+        EXPECT_EQ(bytes[2], c.packet.GetFamily());
+        EXPECT_EQ(bytes[3], c.packet.GetType());
+        EXPECT_EQ(bytes[4], (c.packet.GetLevel() & 15) << 4 | (c.packet.GetCategory() & 15));
+        EXPECT_EQ(bytes[5], c.flags);
+        const std::vector<uint8_t> sequence(bytes.begin() + 6, bytes.begin() + 10);
+        EXPECT_EQ(sequence, std::vector<uint8_t>({static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8),
+                                                  static_cast<uint8_t>(seq >> 16), static_cast<uint8_t>(seq >> 24)}));
+        ++seq;
+    }
 }
 
 TEST(PacketDecode, EveryPrefixAndCorruptionFailsCleanly) {
