@@ -67,7 +67,6 @@ public:
     // The drawing palette, a pop-up the frame shows by the drawing right;
     // null until the palette exists. `make` makes it when it is first
     // shown: it stays hidden until the drawing right comes.
-    void SetPalette(QWidget* palette) { palette_ = palette; }
     void SetPaletteMaker(std::function<QWidget*()> make) { makePalette_ = std::move(make); }
     QWidget* GetPalette() const { return palette_; }
     // The collaboration view's address box, shown on a row of its own
