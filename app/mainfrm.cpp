@@ -747,9 +747,7 @@ bool CMainFrame::OnFrameCommand(int id) {
         if (app_) CKTTogglesDlg::Run(*app_, this);
         return true;
     case kHelpIndex:
-    case kHelp:
-        ShellOpenFile("file://" + GetModuleDirString() + "/kestrova-help.html");
-        return true;
+    case kHelp: OnHelp(); return true;
     case kNextPane:
     case kPrevPane: focusNextPrevChild(id == kNextPane); return true;
     case kFirstFrame:
@@ -769,6 +767,15 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kPause: OnRecording(id); return true;
     default: return false;
     }
+}
+
+void CMainFrame::OnHelp() {
+    // The platform's help viewer says so itself when it cannot show the
+    // file; the desktop's opener leaves that to the program.
+    const std::string help = GetModuleDirString() + "kestrova-help.html";
+    if (ShellOpenFile("file://" + help)) return;
+    std::string text = MainFrameString(10001);
+    ShowAppMessage(text.replace(text.find("%s"), 2, help));
 }
 
 void CMainFrame::OnDisconnect() {

@@ -139,6 +139,7 @@ private:
     void ShowPalette();
 
     void OnDisconnect();
+    void OnHelp();
     void OnJoinOrDelete(bool deleteMode);
     void OnLeave();
     void OnClearBoard();

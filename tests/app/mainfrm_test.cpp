@@ -901,3 +901,35 @@ TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
     frame->close();
 }
+
+// Help opens the program's help page through the desktop, and says so when
+// nothing opens it, as the platform's help viewer would.
+TEST_F(FrameTest, HelpOpensItsPageOrSaysItCannot) {
+    Make();
+    std::vector<std::string> opened, said;
+    bool opens = true;
+    AppHooks hooks;
+    hooks.applicationName = "Kestrova";
+    hooks.hasMainWindow = [] { return true; };
+    hooks.shellOpen = [&](const std::string& file, const std::string&) {
+        opened.push_back(file);
+        return opens;
+    };
+    hooks.showMessage = [&](const std::string& text, const std::string&, unsigned int) {
+        said.push_back(text);
+        return IDOK;
+    };
+    InstallAppHooks(std::move(hooks));
+    EXPECT_TRUE(frame->OnCommand(kHelpIndex));
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string page = opened.front();
+    EXPECT_EQ(page.rfind("file:///", 0), 0u) << page;
+    EXPECT_EQ(page.find("//", 7), std::string::npos) << page;
+    EXPECT_TRUE(said.empty());
+
+    opens = false;
+    EXPECT_TRUE(frame->OnCommand(kHelpIndex));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.front(), "Unable to open file " + page.substr(7) + ".");
+    RemoveAppHooks();
+}
