@@ -191,7 +191,7 @@ bool CKTUser::BuildUserMenu(QMenu& menu) {
         readOnly = member->IsReadOnly();
     } else if (client_ && ToWire(name) == client_->GetNick()) {
         privileged = client_->IsPrivileged();
-        readOnly = client_->IsReadOnly();
+        readOnly = client_->IsOwnReadOnly();
         own = true;
     }
     auto add = [&](const QString& text, int id) { menu.addAction(text)->setData(id); };

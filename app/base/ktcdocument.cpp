@@ -180,7 +180,9 @@ gImage* KTCDocument::GetCurrentImage() {
 }
 
 bool KTCDocument::CanDraw() const {
-    if (!client_ || !client_->CopyState().IsJoined() || client_->IsReadOnly()) return false;
+    // The mode now, not only the one asked at connecting: a member a
+    // moderator made read-only drew on a board nobody else saw.
+    if (!client_ || !client_->CopyState().IsJoined() || client_->IsOwnReadOnly()) return false;
     const pChannel* channel = client_->GetCurrentChannel();
     if (!channel) return false;
     if (channel->IsDemo() && !client_->IsPrivileged()) return false;
@@ -188,7 +190,7 @@ bool KTCDocument::CanDraw() const {
 }
 
 bool KTCDocument::CanMovePointer() const {
-    if (!client_ || !client_->CopyState().IsJoined() || client_->IsReadOnly()) return false;
+    if (!client_ || !client_->CopyState().IsJoined() || client_->IsOwnReadOnly()) return false;
     const pChannel* channel = client_->GetCurrentChannel();
     return channel && channel->IsCursorsAllowed();
 }

@@ -301,6 +301,9 @@ class pClient : public pConnection, public gClientLink {
     bool GetReceiveText() const { return ownAttrs.GetReceiveText(); }
     bool GetReceiveCursor() const { return ownAttrs.GetReceiveCursor(); }
     bool IsReadOnly() const { return ownAttrs.IsReadOnly(); }
+    // Whether the own user may only read in the current channel now: the
+    // mode asked at connecting, the channel's, or the one a moderator set.
+    bool IsOwnReadOnly() const { return ownReadOnly != 0; }
     bool IsPrivileged() const { return ownAttrs.IsPrivileged(); }
     const pUserAttrs& GetOwnAttrs() const { return ownAttrs; }
     // The own user as a member record, made for one event.

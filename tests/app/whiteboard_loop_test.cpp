@@ -231,6 +231,26 @@ TEST_F(WhiteboardLoopTest, ImportedPicturesOfEveryFormatReachTheOtherMember) {
     }
 }
 
+// Made read-only by a moderator after joining, a member may no longer draw:
+// what it drew would reach nobody.
+TEST_F(WhiteboardLoopTest, AMemberMadeReadOnlyByAModeratorStopsDrawing) {
+    ASSERT_TRUE(bob->doc->CanDraw());
+    alice->Client().SetReadOnly(true, "bob", "");
+    ASSERT_TRUE(Pump([&] { return bob->Client().IsOwnReadOnly(); }));
+    EXPECT_FALSE(bob->Client().IsReadOnly()) << "the mode asked at connecting is unchanged";
+    EXPECT_FALSE(bob->doc->CanDraw());
+    EXPECT_FALSE(bob->doc->CanMovePointer());
+    const QImage bobBefore = Frame(*bob);
+    bob->doc->MakeActive();
+    gConfig::Instance().SetTool(1);
+    Drag(*bob->view, {20, 20}, {150, 90});
+    EXPECT_EQ(Frame(*bob), bobBefore);
+
+    alice->Client().SetReadOnly(false, "bob", "");
+    ASSERT_TRUE(Pump([&] { return !bob->Client().IsOwnReadOnly(); }));
+    EXPECT_TRUE(bob->doc->CanDraw());
+}
+
 TEST_F(WhiteboardLoopTest, AReadOnlyMemberNeitherDrawsNorMovesThePointer) {
     bob->Client().SetReadOnlyMode(true);
     EXPECT_FALSE(bob->doc->CanDraw());
