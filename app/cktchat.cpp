@@ -21,7 +21,6 @@
 #include "app/base/wiretext.h"
 #include "app/cktuser.h"
 #include "app/ktapp.h"
-#include "foundation/apptexts.h"
 #include "foundation/sysutil.h"
 #include "protocol/client/pchannel.h"
 #include "protocol/client/pclient.h"
@@ -237,10 +236,7 @@ std::string LogHeader() {
     return "\nLog started at " + when.toStdString() + "\n";
 }
 
-void ReportUnopened(const std::string& path) {
-    std::string text = FindAppString(10001);
-    ShowAppMessage(text.replace(text.find("%s"), 2, path));
-}
+void ReportUnopened(const std::string& path) { ShowAppMessageIdFor(10001, path); }
 
 }  // namespace
 

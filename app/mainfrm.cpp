@@ -105,7 +105,8 @@ QIcon MakeCommandIcon(int id) {
     });
 }
 
-// One a command: a second window shows what the first drew.
+// One icon a command, shared by every bar and window: each size of it is
+// drawn once.
 QIcon CommandIcon(int id) {
     static std::map<int, QIcon> icons;
     auto it = icons.find(id);
@@ -773,9 +774,7 @@ void CMainFrame::OnHelp() {
     // The platform's help viewer says so itself when it cannot show the
     // file; the desktop's opener leaves that to the program.
     const std::string help = GetModuleDirString() + "kestrova-help.html";
-    if (ShellOpenFile("file://" + help)) return;
-    std::string text = MainFrameString(10001);
-    ShowAppMessage(text.replace(text.find("%s"), 2, help));
+    if (!ShellOpenFile("file://" + help)) ShowAppMessageIdFor(10001, help);
 }
 
 void CMainFrame::OnDisconnect() {

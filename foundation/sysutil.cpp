@@ -57,6 +57,14 @@ int ShowAppMessageId(int id, unsigned int style) {
     return ShowAppMessage(text ? text : "", style);
 }
 
+int ShowAppMessageIdFor(int id, const std::string& subject, unsigned int style) {
+    const char* found = FindAppString(id);
+    if (!found) WriteDebugLog("No text for string id %d", id);
+    std::string text = found ? found : "";
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, subject);
+    return ShowAppMessage(text, style);
+}
+
 // ---- Formatting and trimming ----
 
 std::string FormatStringV(std::size_t maximum, const char* format, va_list args) {

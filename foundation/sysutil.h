@@ -40,6 +40,8 @@ unsigned int AdjustMessageStyle(unsigned int style);
 int ShowAppMessage(const std::string& text, unsigned int style = MB_OK);
 // The same with the text of string id `id` (apptexts.h).
 int ShowAppMessageId(int id, unsigned int style = MB_OK);
+// The same with the text's "%s" replaced by `subject`, such as a path.
+int ShowAppMessageIdFor(int id, const std::string& subject, unsigned int style = MB_OK);
 
 // ---- Formatting and trimming ----
 

@@ -93,4 +93,13 @@ inline void AnswerMessages(MessageLog& log) {
     InstallAppHooks(std::move(hooks));
 }
 
+// The application on a profile of its own in `dir`, its message boxes
+// answered into `log`, ready for InitInstance.
+inline std::unique_ptr<CKTApp> MakeApp(std::unique_ptr<CKTAppParts> parts, const TempDir& dir, MessageLog& log) {
+    auto app = std::make_unique<CKTApp>(std::move(parts));
+    app->SetProfilePath(dir / "kestrova.ini");
+    AnswerMessages(log);
+    return app;
+}
+
 }  // namespace ktest

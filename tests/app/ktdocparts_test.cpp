@@ -14,9 +14,7 @@
 TEST(DocumentParts, StartUpShowsTheDocumentsWhiteboard) {
     ktest::TempDir dir;
     ktest::MessageLog messages;
-    auto app = std::make_unique<CKTApp>(CreateDocumentAppParts());
-    app->SetProfilePath(dir / "kestrova.ini");
-    ktest::AnswerMessages(messages);
+    auto app = ktest::MakeApp(CreateDocumentAppParts(), dir, messages);
     ASSERT_TRUE(app->InitInstance(""));
     CKTAppParts& parts = app->GetParts();
     QMainWindow* frame = parts.GetMainFrame();

@@ -839,10 +839,8 @@ TEST_F(FrameTest, ThePaletteIsMadeWhenTheBoardFirstShowsIt) {
 TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     ktest::TempDir dir;
     ktest::MessageLog messages;
-    auto app = std::make_unique<CKTApp>(CreateMainFrameAppParts());
-    app->SetProfilePath(dir / "kestrova.ini");
+    auto app = ktest::MakeApp(CreateMainFrameAppParts(), dir, messages);
     // Nothing listens there: the connection fails at once and says so.
-    ktest::AnswerMessages(messages);
     ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
     auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
     ASSERT_NE(frame, nullptr);
