@@ -5,7 +5,9 @@
 
 wgProgress::wgProgress(QWidget* parent) : QFrame(parent) {
     cell_.flags = WGIF_HIDETEXT | WGIF_PERCENT;
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Erased before each paint: the cell leaves the two pixels around its
+    // bar to whatever lies beneath, which was stale after a resize.
+    setAutoFillBackground(true);
 }
 
 int wgProgress::SetPos(int percent) {

@@ -204,4 +204,17 @@ TEST(wgProgress, PaintsTheBarCentredWithoutFrame) {
     EXPECT_EQ(wgFromQColor(image.pixelColor(101, 2)), face);
 }
 
+// The control erases what the cell leaves around its bar.
+TEST(wgProgress, TheWholeControlIsPaintedAroundTheBar) {
+    wgProgress gauge;
+    gauge.resize(104, 24);
+    gauge.SetPos(50);
+    QImage image(104, 24, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    gauge.render(&image);
+    for (const QPoint at : {QPoint(0, 0), QPoint(1, 12), QPoint(103, 23), QPoint(52, 22)})
+        EXPECT_EQ(image.pixelColor(at), gauge.palette().color(QPalette::Window)) << at.x() << "," << at.y();
+    EXPECT_EQ(wgFromQColor(image.pixelColor(2, 2)), wgGetSysColor(COLOR_HIGHLIGHT));
+}
+
 }  // namespace
