@@ -47,6 +47,16 @@ protected:
     }
 };
 
+// The engine draws its page through the window's own surface, so Qt makes
+// the window again when the first page view joins it. A new window goes
+// where the desktop puts new windows unless the program once placed it, so
+// one the user had moved would jump: its place is taken as the program's.
+void KeepWindowInPlace(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    window->move(window->pos());
+}
+
 // The browser until its engine is needed; then the engine's, with its
 // events passed on.
 class DeferredBrowser : public WebBrowser {
@@ -99,6 +109,7 @@ private:
             if (events_.progress) events_.progress(progress, maximum);
         };
         engine_->SetEvents(std::move(relay));
+        KeepWindowInPlace(host_->window());
         host_->layout()->addWidget(engine_->GetWidget());
         if (host_->isVisible()) engine_->GetWidget()->show();
         return engine_.get();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QStackedLayout>
+#include <QWindow>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +16,7 @@
 
 #include "app/base/urlview.h"
 #include "platform/browser/webbrowser.h"
+#include "platform/screen/screenaccess.h"
 #include "protocol/client/pclient.h"
 #include "tests/app/app_environment.h"
 #include "app/ktdoc.h"
@@ -246,3 +249,32 @@ TEST_F(X11Browser, TheEngineStartsOnlyWhenShownOrLoading) {
 }
 
 }  // namespace
+
+// The first page view makes Qt build the window again; one the user moved
+// must not jump back to where new windows go.
+TEST_F(X11Browser, AMovedWindowStaysWhereItIsWhenTheFirstPageShows) {
+    QWidget window;
+    auto* pages = new QStackedLayout(&window);
+    pages->addWidget(new QWidget);
+    std::unique_ptr<CKTHtml> made = CKTHtml::Create(nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    // The window owns it from here.
+    CKTHtml* pane = made.release();
+    pages->addWidget(pane);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(Pump([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    // As a user drags it: the window system's move, not the program's.
+    const QPoint place(150, 70);
+    window.windowHandle()->setFramePosition(place);
+    ASSERT_TRUE(Pump([&] { return window.pos() == place; }, 5000));
+    const WId first = window.winId();
+    pages->setCurrentIndex(1);
+    pane->NavigateTo(pages_.Url("/first"));
+    Pump([&] { return window.winId() != first; }, 10000);
+    Pump([] { return false; }, 500);
+    std::unique_ptr<ScreenAccess> screen = CreateScreenAccess();
+    const QRect now = screen->WindowRect(static_cast<ScreenAccess::WindowId>(window.winId()));
+    EXPECT_EQ(now.x(), place.x());
+    EXPECT_EQ(now.y(), place.y());
+}
