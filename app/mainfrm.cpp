@@ -533,9 +533,20 @@ void CMainFrame::OpenUrl(const std::string& address) {
 std::string CMainFrame::FindApplication(const std::string& program, const std::string& document) {
     std::string current = program;
     if (current.empty()) FindAssociatedProgramString(document, current);
+    // The usual programs of file types are named as on the system the
+    // design comes from, where each name finds the program installed for
+    // it; here a given one that does not start gives way to the desktop's
+    // own before the user is asked.
+    bool desktopTried = program.empty();
     for (;;) {
         // The document is an argument of its own, so it needs no quotes.
         if (!current.empty() && ShellOpen(current, document)) return current;
+        if (!desktopTried) {
+            desktopTried = true;
+            std::string desktop;
+            if (FindAssociatedProgramString(document, desktop) && desktop != current && ShellOpen(desktop, document))
+                return desktop;
+        }
         if (!BrowseForProgram(this, 10050, current)) return program;
     }
 }

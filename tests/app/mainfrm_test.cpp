@@ -720,8 +720,11 @@ TEST_F(FrameTest, FindingAnApplicationAsksUntilOneOpensTheDocument) {
         {"viewer", "xdg-open", {"viewer"}, {}, "viewer", {"viewer"}, {}},
         {"", "xdg-open", {"good"}, {"bad", "good"}, "good", {"xdg-open", "bad", "good"},
          {"Choose application.|xdg-open", "Choose application.|bad"}},
-        {"given", "xdg-open", {}, {"other", ""}, "given", {"given", "other"},
+        {"given", "xdg-open", {}, {"other", ""}, "given", {"given", "xdg-open", "other"},
          {"Choose application.|given", "Choose application.|other"}},
+        // A program of the usual table that is not here: the desktop's opens it.
+        {"winword", "xdg-open", {"xdg-open"}, {"never"}, "xdg-open", {"winword", "xdg-open"}, {}},
+        {"winword", "", {}, {""}, "winword", {"winword"}, {"Choose application.|winword"}},
         {"", "", {}, {""}, "", {}, {"Choose application.|"}},
     };
     for (const Case& c : cases) {
