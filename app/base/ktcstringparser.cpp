@@ -96,7 +96,7 @@ QImage Face(int mouth, bool wink, bool glasses) {
     } else {
         p.drawPoint(4, 4);
         if (wink)
-            p.drawLine(7, 4, 8, 4);
+            p.drawLine(6, 4, 8, 4);  // the closed eye, wider than the open one
         else
             p.drawPoint(7, 4);
     }

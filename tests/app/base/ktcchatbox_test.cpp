@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QMouseEvent>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/base/ktcchatbox.h"
 #include "app/base/ktcchatitem.h"
 #include "app/base/ktcstringparser.h"
+#include "widgets/wgbitmap.h"
 #include "widgets/wgstylemap.h"
 
 namespace {
@@ -73,6 +76,18 @@ TEST(StringParser, EmoticonTableIsInSearchOrder) {
     EXPECT_STREQ(kEmoticons[0].text, ":-]");
     EXPECT_STREQ(kEmoticons[14].text, ":-(");
     EXPECT_EQ(kEmoticons[14].bitmapId, 504);
+}
+
+// Each face of the table looks like no other, the wink included.
+TEST(StringParser, EveryEmoticonBitmapIsItsOwnFace) {
+    RegisterChatBitmaps();
+    std::map<int, QImage> faces;
+    for (int i = 0; i < kEmoticonCount; ++i) faces[kEmoticons[i].bitmapId] = wgLoadResourceBitmap(kEmoticons[i].bitmapId);
+    EXPECT_EQ(faces.size(), 10u);
+    for (auto a = faces.begin(); a != faces.end(); ++a) {
+        EXPECT_FALSE(a->second.isNull()) << a->first;
+        for (auto b = std::next(a); b != faces.end(); ++b) EXPECT_NE(a->second, b->second) << a->first << " " << b->first;
+    }
 }
 
 // A chat box whose hooks record what they are handed.
