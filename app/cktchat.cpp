@@ -202,7 +202,7 @@ void CKTChat::SendChatLine() {
     const qsizetype cut = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     if (cut >= 0) line.truncate(cut);
     if (line.isEmpty()) return;
-    AddChatLine(GetOwnNick(), line, 1);
+    AddChatLine(GetOwnNick(), AsSent(line), 1);
     SendText(line, {});
     input_->clear();
 }
@@ -288,7 +288,7 @@ void CKTChat::SaveChatLog(const std::string& path) {
 void CKTChat::Paste() {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;
-    AddChatLine(GetOwnNick(), text, 1);
+    AddChatLine(GetOwnNick(), AsSent(text), 1);
     SendText(text, {});
 }
 

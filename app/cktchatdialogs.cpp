@@ -103,7 +103,7 @@ void CKTPrivateMsgDlg::OnSend() {
     const QString text = Outgoing(messageBox_->toPlainText());
     pClient* client = users_ ? users_->GetClient() : nullptr;
     if (client) client->SendChat(ToWire(text).c_str(), ToWire(recipient_).c_str());
-    if (CKTChat* chat = users_ ? users_->GetChat() : nullptr) chat->AddChatLine(recipient_, text, 3);
+    if (CKTChat* chat = users_ ? users_->GetChat() : nullptr) chat->AddChatLine(recipient_, AsSent(text), 3);
     messageBox_->clear();
     messageBox_->setFocus();
 }

@@ -38,3 +38,5 @@ std::string ToWire(const QString& text) {
     }
     return bytes;
 }
+
+QString AsSent(const QString& text) { return FromWire(ToWire(text)); }

@@ -10,5 +10,8 @@
 QString FromWire(const std::string& bytes);
 // Characters the code page lacks become '?'.
 std::string ToWire(const QString& text);
+// What the others receive of `text`: a sender's own echo shows this, not
+// what was typed.
+QString AsSent(const QString& text);
 // One character as its byte; -1 when the code page lacks it.
 int ToWireChar(QChar c);

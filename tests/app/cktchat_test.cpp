@@ -14,6 +14,8 @@
 #include "app/base/chatcolors.h"
 #include "app/base/ktcchatitem.h"
 #include "app/cktchatdialogs.h"
+#include "protocol/client/ppackethandle.h"
+#include "protocol/packets/pchat.h"
 #include "tests/app/chat_fixture.h"
 
 namespace {
@@ -184,6 +186,28 @@ TEST_F(ChatPaneTest, ChatMenuAndForwardingFollowModeration) {
     chat.GetHistory()->OnCommand(CKTChatBox::kForwardPresenter);
     ASSERT_EQ(chat.GetHistory()->GetCount(), 3);
     EXPECT_EQ(chat.GetHistory()->GetItemText(2), QStringLiteral("Msg to pres : bob : hi"));
+}
+
+// Characters the code page lacks reach the others as '?'; the sender's own
+// line and the log show the same, not what was typed.
+TEST_F(ChatPaneTest, TheOwnLineShowsWhatTheOthersReceive) {
+    AddMember("bob");
+    const QString typed = QString::fromUtf8("caf\u00e9 \u20ac \u65e5\u672c");
+    const QString sent = QString::fromUtf8("caf\u00e9 \u20ac ??");
+    chat.GetInput()->setText(typed);
+    Enter(chat.GetInput());
+    users.OpenPrivateMessage(QStringLiteral("bob"), &typed);
+    users.GetPrivateMessage()->GetSendButton()->click();
+    ASSERT_EQ(chat.GetHistory()->GetCount(), 2);
+    EXPECT_EQ(chat.GetHistory()->GetItemText(0), QStringLiteral("me : ") + sent);
+    EXPECT_EQ(chat.GetHistory()->GetLine(1)->GetMessageText(), sent);
+    const pPacketQueue& queue = client.GetSendQueue();
+    ASSERT_EQ(queue.GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto* packet = dynamic_cast<const pSendPacketHandle*>(queue.GetAt(i));
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(dynamic_cast<const pTextPacket&>(packet->GetPacket()).Text, "caf\xe9 \x80 ??");
+    }
 }
 
 TEST_F(ChatPaneTest, ReplyOnAPrivateLineOpensThePrivateDialog) {
