@@ -166,17 +166,30 @@ int pClient::SendChat(const char* text, const char* recipient) {
     if (recipient && !*recipient) recipient = nullptr;
     if (!CanChat(recipient)) return 1;
     const std::string_view all = TextOf(text);
+    const pChannel* channel = GetCurrentChannel();
+    const size_t room = kMaxPacketSize - (GetNick().size() + 1) - (channel ? channel->GetName().size() + 1 : 0);
     size_t at = 0;
     while (at < all.size()) {
         const size_t start = all.find_first_not_of("\r\n", at);
         if (start == std::string_view::npos) break;
         const size_t end = std::min(all.find_first_of("\r\n", start), all.size());
-        auto line = std::make_unique<pTextPacket>(std::string(all.substr(start, end - start)));
-        if (recipient) {
-            line->SetCategory(DIRECT_PACKET);
-            line->SetTo(recipient);
+        // A line longer than one packet holds goes in pieces that do: the
+        // writer drops a packet that does not fit, and the line would have
+        // reached nobody. The server puts the sender's name (and the
+        // channel's) before what it passes on, and a member takes a frame
+        // beyond the largest for a broken connection: a piece leaves room.
+        std::string_view rest = all.substr(start, end - start);
+        while (!rest.empty()) {
+            auto line = std::make_unique<pTextPacket>(std::string(rest));
+            if (recipient) {
+                line->SetCategory(DIRECT_PACKET);
+                line->SetTo(recipient);
+            }
+            const size_t size = static_cast<size_t>(line->GetSize(peerVersion));
+            if (size > room) line->Text.resize(rest.size() - (size - room));
+            rest.remove_prefix(line->Text.size());
+            QueuePacket(std::move(line));
         }
-        QueuePacket(std::move(line));
         at = end;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 
 #include "app/base/ktcchatitem.h"
@@ -99,6 +100,24 @@ TEST_F(ChatLoopbackTest, ForwardedLinesReachTheOtherMember) {
     EXPECT_EQ(a.chat.GetHistory()->GetItemText(1), QStringLiteral("alice : carol : news"));
     ASSERT_TRUE(PumpBoth([&] { return b.chat.GetHistory()->GetCount() == 1; }));
     EXPECT_EQ(b.chat.GetHistory()->GetItemText(0), QStringLiteral("alice : carol : news"));
+}
+
+// A pasted line longer than one packet holds reaches the other member whole,
+// in lines of the most a packet carries.
+TEST_F(ChatLoopbackTest, AVeryLongLineArrivesWholeInPieces) {
+    QString line;
+    for (int i = 0; i < 70000; ++i) line += QChar(u'a' + i % 26);
+    QApplication::clipboard()->setText(line);
+    b.chat.OnCommand(CKTChat::kPaste);
+    ASSERT_TRUE(PumpBoth([&] { return a.chat.GetHistory()->GetCount() == 3; }));
+    QString joined;
+    for (int i = 0; i < 3; ++i) {
+        const QString text = a.chat.GetHistory()->GetItemText(i);
+        ASSERT_TRUE(text.startsWith(QStringLiteral("bob : ")));
+        joined += text.mid(6);
+    }
+    EXPECT_EQ(joined, line);
+    QApplication::clipboard()->clear();
 }
 
 }  // namespace

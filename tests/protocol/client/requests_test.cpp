@@ -248,6 +248,38 @@ TEST(Requests, ChatIsOneLinePerPieceBetweenLineBreaks) {
     }
 }
 
+// A line longer than one packet holds goes whole, in pieces that each fit
+// with the sender's and the channel's names the server puts before them.
+TEST(Requests, AChatLineTooLongForOnePacketGoesInPiecesThatFit) {
+    std::string longLine;
+    for (size_t i = 0; i < 2 * kMaxPacketSize + 5; ++i) longLine += char('a' + i % 26);
+    for (const char* recipient : {static_cast<const char*>(nullptr), "bob"}) {
+        RecordingSink sink;
+        MemberClient client(&sink);
+        client.members["bob"] = pUserAttrs();
+        client.EnterChannel(ChannelNamed("lobby"));
+        client.SetState(kConnected | kJoined);
+        EXPECT_EQ(client.SendChat(("short\n" + longLine).c_str(), recipient), 1);
+        const size_t room = kMaxPacketSize - (client.GetNick().size() + 1) - (std::string("lobby").size() + 1);
+        const pPacketQueue& queue = client.GetSendQueue();
+        ASSERT_EQ(queue.GetCount(), 4);
+        EXPECT_EQ(static_cast<const pTextPacket&>(QueuedAt(client, 0)).Text, "short");
+        std::string joined;
+        for (int i = 1; i < queue.GetCount(); ++i) {
+            const auto& piece = static_cast<const pTextPacket&>(QueuedAt(client, i));
+            const size_t size = static_cast<size_t>(piece.GetSize(client.GetPeerVersion()));
+            EXPECT_LE(size, room);
+            if (i < 3) {
+                EXPECT_EQ(size, room) << "full pieces";
+            }
+            std::vector<uint8_t> frame(kMaxPacketSize);
+            EXPECT_EQ(piece.Write(frame.data(), frame.size(), client.GetPeerVersion()), static_cast<int>(size));
+            joined += piece.Text;
+        }
+        EXPECT_EQ(joined, longLine);
+    }
+}
+
 TEST(Requests, ChatPermissionsOfAReadOnlyUserFollowTheModerationRules) {
     pUserAttrs plain, readOnly, moderator;
     readOnly.SetReadOnly(true);
