@@ -103,20 +103,29 @@ TEST_F(ChatLoopbackTest, ForwardedLinesReachTheOtherMember) {
 }
 
 // A pasted line longer than one packet holds reaches the other member whole,
-// in lines of the most a packet carries.
+// in lines of the most a packet carries; so does one that fills a packet
+// only until the server adds the sender's name.
 TEST_F(ChatLoopbackTest, AVeryLongLineArrivesWholeInPieces) {
-    QString line;
-    for (int i = 0; i < 70000; ++i) line += QChar(u'a' + i % 26);
-    QApplication::clipboard()->setText(line);
-    b.chat.OnCommand(CKTChat::kPaste);
-    ASSERT_TRUE(PumpBoth([&] { return a.chat.GetHistory()->GetCount() == 3; }));
-    QString joined;
-    for (int i = 0; i < 3; ++i) {
-        const QString text = a.chat.GetHistory()->GetItemText(i);
-        ASSERT_TRUE(text.startsWith(QStringLiteral("bob : ")));
-        joined += text.mid(6);
+    const struct {
+        int length, lines;
+    } cases[] = {{70000, 3}, {int(kMaxPacketSize) - 11, 2}};
+    int shown = 0;
+    for (const auto& c : cases) {
+        QString line;
+        for (int i = 0; i < c.length; ++i) line += QChar(u'a' + i % 26);
+        QApplication::clipboard()->setText(line);
+        b.chat.OnCommand(CKTChat::kPaste);
+        ASSERT_TRUE(PumpBoth([&] { return a.chat.GetHistory()->GetCount() == shown + c.lines; })) << c.length;
+        QString joined;
+        for (int i = shown; i < shown + c.lines; ++i) {
+            const QString text = a.chat.GetHistory()->GetItemText(i);
+            ASSERT_TRUE(text.startsWith(QStringLiteral("bob : ")));
+            joined += text.mid(6);
+        }
+        EXPECT_EQ(joined, line) << c.length;
+        EXPECT_TRUE(alice->CopyState().IsConnected()) << c.length;
+        shown += c.lines;
     }
-    EXPECT_EQ(joined, line);
     QApplication::clipboard()->clear();
 }
 
