@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -312,7 +313,7 @@ std::string ModulePath() {
         if (n < 0) return {};
         if (static_cast<std::size_t>(n) < path.size()) {
             path.resize(static_cast<std::size_t>(n));
-            return path;
+            return WithoutDeletedMark(path);
         }
         if (path.size() >= (1u << 16)) return {};
         path.resize(path.size() * 2);
@@ -320,6 +321,13 @@ std::string ModulePath() {
 }
 
 }  // namespace
+
+std::string WithoutDeletedMark(const std::string& link) {
+    static constexpr std::string_view kMark = " (deleted)";
+    // A file that truly has such a name stays itself.
+    if (link.size() <= kMark.size() || !std::string_view(link).ends_with(kMark) || IsFile(link)) return link;
+    return link.substr(0, link.size() - kMark.size());
+}
 
 char* GetModulePath(std::size_t size, char* buffer) {
     std::string path = ModulePath();

@@ -137,6 +137,10 @@ char* GetModuleBaseName(std::size_t size, char* buffer);
 std::string GetModulePathString();
 std::string GetModuleDirString();
 std::string GetModuleBaseNameString();
+// The executable's link names a program file replaced or removed since the
+// start (an upgrade, a rebuild) with " (deleted)" behind it; the program's
+// path is the one without. Any other path comes back as it is.
+std::string WithoutDeletedMark(const std::string& link);
 
 // ---- File tests ----
 

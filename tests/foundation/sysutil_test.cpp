@@ -417,6 +417,27 @@ TEST(SysModule, RealExecutable) {
     EXPECT_EQ(GetModulePath(static_cast<std::size_t>(n), buffer), nullptr);
 }
 
+// A program file replaced since the start (an upgrade, a rebuild) keeps its
+// own path, so a second instance starts from it; a file truly named so stays.
+TEST(SysModule, AReplacedProgramFileKeepsItsPath) {
+    SysTestEnv env;
+    const std::string real = env.Dir() + "odd (deleted)";
+    std::FILE* f = std::fopen(real.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const struct {
+        std::string link, path;
+    } cases[] = {
+        {env.Dir() + "kestrova (deleted)", env.Dir() + "kestrova"},
+        {real, real},
+        {env.Dir() + "kestrova", env.Dir() + "kestrova"},
+        {" (deleted)", " (deleted)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutDeletedMark(c.link), c.path) << c.link;
+    std::remove(real.c_str());
+}
+
 TEST(SysModule, DirAndBaseNameNeedTheApplication) {
     SysTestEnv env;
     EXPECT_EQ(GetModuleDirString(), "");
