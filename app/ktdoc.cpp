@@ -153,6 +153,8 @@ void CKTDoc::UpdateChatInput() const {
 void CKTDoc::OnOwnReadOnlyChanged(int) { UpdateChatInput(); }
 
 void CKTDoc::OnUsersChanged() {
+    // Every reset of the session lists the users anew.
+    CloseWaitBoxWhenIdle();
     pClient* client = GetClient();
     pChannel* channel = client->GetCurrentChannel();
     if (KTCUserPane* users = GetUserView()) {

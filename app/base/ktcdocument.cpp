@@ -449,6 +449,10 @@ void KTCDocument::OnBusyEnd() {
     dialogs_->CloseWaitBox();
 }
 
+void KTCDocument::CloseWaitBoxWhenIdle() {
+    if (waitBox_ && !client_->CopyState().Test(pClientState::kBusy)) OnBusyEnd();
+}
+
 int KTCDocument::AskServerPassword(std::string& password) {
     std::string typed;
     if (dialogs_->AskPassword(LoadAppString(15031), LoadAppString(15029), true, typed) != IDOK) return 0;

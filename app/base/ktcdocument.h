@@ -142,6 +142,9 @@ public:
 
     // Whether the wait box is open.
     bool HasWaitBox() const { return waitBox_; }
+    // A reset of the session ends every wait without OnBusyEnd; the box
+    // goes once the client has nothing left to wait for.
+    void CloseWaitBoxWhenIdle();
 
 protected:
     // The question of sending, Yes/No; true for Yes.

@@ -338,6 +338,29 @@ TEST_F(DocSinkTest, ReceivedImageIsLoadedAtItsPlaceAndItsFileDeleted) {
     EXPECT_FALSE(IsFile(path));
 }
 
+// A session reset while a request waits (the server gone, the user's
+// Disconnect) ends the wait without OnBusyEnd: the box must not stay
+// saying "Please wait" with nothing to wait for.
+TEST_F(DocSinkTest, AResetWhileWaitingClosesTheWaitBox) {
+    for (bool byServer : {false, true}) {
+        SCOPED_TRACE(byServer ? "the server closes" : "the user disconnects");
+        if (!alice->Client().CopyState().IsConnected()) {
+            ASSERT_TRUE(alice->Login(server, "lobby"));
+        }
+        alice->log.clear();
+        ASSERT_EQ(alice->Client().RequestChannelList(nullptr), 1);
+        ASSERT_TRUE(Doc().HasWaitBox());
+        if (byServer) {
+            for (size_t i = 0; i < server.SessionCount(); ++i) server.SessionAt(i)->Close();
+            ASSERT_TRUE(Peer::Pump({alice.get()}, [&] { return !alice->Client().CopyState().IsConnected(); }));
+        } else {
+            alice->Client().Disconnect();
+        }
+        EXPECT_FALSE(Doc().HasWaitBox());
+        EXPECT_EQ(std::count(alice->log.begin(), alice->log.end(), "CloseWaitBox"), 1);
+    }
+}
+
 TEST_F(DocSinkTest, ChannelListFinishesThePendingAction) {
     ASSERT_EQ(alice->Client().RequestChannelList(nullptr), 1);
     ASSERT_TRUE(Peer::Pump({alice.get()}, [&] { return alice->Client().GetChannelCount() >= 2; }));
