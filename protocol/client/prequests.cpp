@@ -167,7 +167,8 @@ int pClient::SendChat(const char* text, const char* recipient) {
     if (!CanChat(recipient)) return 1;
     const std::string_view all = TextOf(text);
     const pChannel* channel = GetCurrentChannel();
-    const size_t room = kMaxPacketSize - (GetNick().size() + 1) - (channel ? channel->GetName().size() + 1 : 0);
+    const size_t added = GetNick().size() + 1 + (channel ? channel->GetName().size() + 1 : 0);
+    const size_t room = added < kMaxPacketSize ? kMaxPacketSize - added : 0;
     size_t at = 0;
     while (at < all.size()) {
         const size_t start = all.find_first_not_of("\r\n", at);
@@ -186,7 +187,8 @@ int pClient::SendChat(const char* text, const char* recipient) {
                 line->SetTo(recipient);
             }
             const size_t size = static_cast<size_t>(line->GetSize(peerVersion));
-            if (size > room) line->Text.resize(rest.size() - (size - room));
+            const size_t overhead = size - rest.size();
+            if (size > room && room > overhead) line->Text.resize(room - overhead);
             rest.remove_prefix(line->Text.size());
             QueuePacket(std::move(line));
         }
