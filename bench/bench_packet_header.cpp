@@ -182,6 +182,46 @@ void BM_HeaderEncode_PairedHidden(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderEncode_PairedHidden)->ArgName("inline")->Arg(0)->Arg(1)->Iterations(301);
 
+// `p` written at `at` by the generic path, against the original coder as it
+// stands, in turn.
+void PairedWithOriginal(benchmark::State& state, const pPacket& p, uint8_t* at) {
+    std::vector<uint8_t> body(32, 0x55);
+    std::vector<uint8_t> base(kMaxPacketSize);
+    const FixedHeader h{0, 1, 0, 0x63, 1, 42};
+    paired::Run(
+        state,
+        [&] {
+            int n = p.Write(at, kMaxPacketSize, 12);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            size_t n = BaselineEncode(base.data(), h, "alice", 5, body.data(), body.size());
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        });
+}
+
+// The packet at each offset into its buffer: where the bytes land relative
+// to the packet, its body and the stack should not move the ratio.
+void BM_HeaderEncode_PairedOffset(benchmark::State& state) {
+    OurHeaderPacket ours(false);
+    const size_t offset = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> out(offset + kMaxPacketSize);
+    PairedWithOriginal(state, ours.p, out.data() + offset);
+}
+BENCHMARK(BM_HeaderEncode_PairedOffset)->ArgName("offset")->DenseRange(0, 4096, 256)->Iterations(301);
+
+// Nothing to copy, no name and no body, against the whole original coder:
+// what the two virtual body calls, the writer they share and the header
+// cost alone.
+void BM_HeaderEncode_PairedBare(benchmark::State& state) {
+    RawPacket bare;
+    std::vector<uint8_t> out(kMaxPacketSize);
+    PairedWithOriginal(state, bare, out.data());
+}
+BENCHMARK(BM_HeaderEncode_PairedBare)->Iterations(301);
+
 std::vector<uint8_t> OnePacket() {
     RawPacket p;
     p.SetFrom("alice");
