@@ -98,7 +98,7 @@ TEST(GifLoad, HeaderErrorsFailWithTheirText) {
     Bytes cutTable = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3, 4, 5};
     Bytes cutDescriptor = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0};
     Bytes cutBlock = Raw(8, 8, 2, {0x05, 0x04, 0x00});
-    cutBlock.resize(cutBlock.size() - 2);
+    cutBlock.erase(cutBlock.end() - 2, cutBlock.end());
     Bytes cutExtension = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xFE, 0x05, 'a', 'b'};
     struct Case {
         const char* what;
