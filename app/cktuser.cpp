@@ -194,7 +194,11 @@ bool CKTUser::BuildUserMenu(QMenu& menu) {
         readOnly = client_->IsOwnReadOnly();
         own = true;
     }
-    auto add = [&](const QString& text, int id) { menu.addAction(text)->setData(id); };
+    auto add = [&](const QString& text, int id) {
+        QAction* action = menu.addAction(text);
+        action->setData(id);
+        if (commandEnabled_) action->setEnabled(commandEnabled_(id));
+    };
     if (!own) add(QStringLiteral("&Send private message..."), kPrivateMessage);
     if (!own) add(QStringLiteral("Send &mail to..."), kMailTo);
     add(QStringLiteral("Show &information..."), kInformation);

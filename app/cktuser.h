@@ -43,6 +43,9 @@ public:
     void SetChat(CKTChat* chat) { chat_ = chat; }
     CKTChat* GetChat() const { return chat_; }
     void SetCommandSink(std::function<void(int)> sink) { sendCommand_ = std::move(sink); }
+    // The main frame's enabling of its commands, which the user menu's
+    // items follow as the frame's own menus do.
+    void SetCommandQuery(std::function<bool(int)> enabled) { commandEnabled_ = std::move(enabled); }
     void SetRecorderBarHook(std::function<void(bool)> show) { showRecorderBar_ = std::move(show); }
 
     void AddUserRow(const pUser& user) override;
@@ -81,6 +84,7 @@ private:
     pClient* client_ = nullptr;
     CKTChat* chat_ = nullptr;
     std::function<void(int)> sendCommand_;
+    std::function<bool(int)> commandEnabled_;
     std::function<void(bool)> showRecorderBar_;
     wgItemListBox* list_;
     CKTPrivateMsgDlg* privateMsg_ = nullptr;

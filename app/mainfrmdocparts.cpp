@@ -380,6 +380,7 @@ public:
 #ifdef KT_HAS_CHAT
         chat->SetUrlOpener(opener);
         users->SetCommandSink(post);
+        users->SetCommandQuery([frame](int id) { return frame->GetCommandState(id).enabled; });
         users->SetRecorderBarHook([frame](bool show) { frame->ShowRecorderBar(show); });
 #endif
 #ifdef KT_HAS_FILES

@@ -135,6 +135,16 @@ TEST_F(UserPaneTest, PopupFollowsStateAndDropsOwnRowEntries) {
               (std::vector<QString>{"&Send private message...", "Send &mail to...", "Show &information...",
                                     "Choose &color...", "Take away &privileges...", "Read and write &mode...",
                                     "&Kick off..."}));
+
+    // Each item is enabled as the main frame enables its command.
+    users.SetCommandQuery([](int id) { return id != CKTUser::kMailTo && id != CKTUser::kKick; });
+    users.GetList()->SetCurSel(1);
+    QMenu menu;
+    ASSERT_TRUE(users.BuildUserMenu(menu));
+    std::vector<int> disabled;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->isEnabled()) disabled.push_back(a->data().toInt());
+    EXPECT_EQ(disabled, (std::vector<int>{CKTUser::kMailTo, CKTUser::kKick}));
 }
 
 TEST_F(UserPaneTest, PrivateDialogIsOneAtATimeAndSendKeepsItOpen) {
