@@ -1,6 +1,7 @@
 // Requests of the user interface and of the graphics library, and what the
 // server's replies to them change.
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include <QRect>
@@ -165,32 +166,35 @@ int pClient::SendChat(const char* text, const char* recipient) {
     // An empty recipient names nobody: the line is public.
     if (recipient && !*recipient) recipient = nullptr;
     if (!CanChat(recipient)) return 1;
-    const std::string_view all = TextOf(text);
+    auto piece = [recipient](std::string_view line) {
+        auto packet = std::make_unique<pTextPacket>(std::string(line));
+        if (recipient) {
+            packet->SetCategory(DIRECT_PACKET);
+            packet->SetTo(recipient);
+        }
+        return packet;
+    };
+    // A line longer than one packet holds goes in pieces that do: the writer
+    // drops a packet that does not fit, and the line would have reached
+    // nobody. The server puts the sender's name (and the channel's) before
+    // what it passes on, and a member takes a frame beyond the largest for a
+    // broken connection: a piece leaves room. Header and names cost the same
+    // for every piece.
     const pChannel* channel = GetCurrentChannel();
     const size_t added = GetNick().size() + 1 + (channel ? channel->GetName().size() + 1 : 0);
     const size_t room = added < kMaxPacketSize ? kMaxPacketSize - added : 0;
+    const size_t around = static_cast<size_t>(piece({})->GetSize(peerVersion));
+    const size_t most = room > around ? room - around : SIZE_MAX;
+    const std::string_view all = TextOf(text);
     size_t at = 0;
     while (at < all.size()) {
         const size_t start = all.find_first_not_of("\r\n", at);
         if (start == std::string_view::npos) break;
         const size_t end = std::min(all.find_first_of("\r\n", start), all.size());
-        // A line longer than one packet holds goes in pieces that do: the
-        // writer drops a packet that does not fit, and the line would have
-        // reached nobody. The server puts the sender's name (and the
-        // channel's) before what it passes on, and a member takes a frame
-        // beyond the largest for a broken connection: a piece leaves room.
-        std::string_view rest = all.substr(start, end - start);
-        while (!rest.empty()) {
-            auto line = std::make_unique<pTextPacket>(std::string(rest));
-            if (recipient) {
-                line->SetCategory(DIRECT_PACKET);
-                line->SetTo(recipient);
-            }
-            const size_t size = static_cast<size_t>(line->GetSize(peerVersion));
-            const size_t overhead = size - rest.size();
-            if (size > room && room > overhead) line->Text.resize(room - overhead);
-            rest.remove_prefix(line->Text.size());
-            QueuePacket(std::move(line));
+        for (std::string_view rest = all.substr(start, end - start); !rest.empty();) {
+            const size_t n = std::min(rest.size(), most);
+            QueuePacket(piece(rest.substr(0, n)));
+            rest.remove_prefix(n);
         }
         at = end;
     }
