@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,27 @@ TEST(AskQuestions, MapTheAnswers) {
         Click(d, IDCANCEL);
     });
     AskSaveFrames();
+}
+
+// Each line the text breaks itself stays one line: a narrow box wrapped
+// "only" of the export question onto a line of its own.
+TEST(QuestionBox, KeepsTheTextsOwnLinesWhole) {
+    for (int id : {15012, 15015, 15016}) {
+        WhenModal([id](IdDialog& d) {
+            d.adjustSize();
+            auto* label = qobject_cast<QLabel*>(d.GetDlgItem(QuestionBox::kText));
+            const QFontMetrics metrics(label->font());
+            for (const QString& line : label->text().split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << id << " " << line.toStdString();
+            Click(d, IDCANCEL);
+        });
+        if (id == 15012) {
+            AskSaveFrames();
+        } else {
+            bool fit = false;
+            id == 15015 ? AskImportModeInsert(fit) : AskImportMode(fit);
+        }
+    }
 }
 
 TEST(AskQuestions, ImportModeKeepsTheFitFlagOnCancel) {
