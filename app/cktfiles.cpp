@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -315,13 +316,25 @@ QString CKTFiles::TypeText(const std::string& type, const std::string& subtype) 
     return FromWire(type.empty() ? subtype : type);
 }
 
+namespace {
+
+// An own offer is listed under its full path, in this system's bytes, as
+// the client keeps it; every other name is the wire's. Both show only
+// their reduced last part.
+QString ListedName(const std::string& name) {
+    const std::string shown = ReduceOfferedFileName(name);
+    return !name.empty() && name.front() == '/' ? QFile::decodeName(shown.c_str()) : FromWire(shown);
+}
+
+}  // namespace
+
 void CKTFiles::AddFileRow(const pFile& file) {
     // Without the application's table the built-in kinds still choose the icon.
     static const KTCAssocTable builtIn;
     const KTCAssocTable* table = GetAssocTable();
     const int icon = (table ? table : &builtIn)->GetIconForType(file.GetType());
     const int row = grid_->AddRow();
-    wgItemImage name(icon, FromWire(ReduceOfferedFileName(file.GetName())));
+    wgItemImage name(icon, ListedName(file.GetName()));
     name.data = file.GetId();
     grid_->SetCell(row, 0, name);
     grid_->SetCell(row, 1, wgItemText(SizeText(file.GetSize())));
@@ -465,7 +478,8 @@ int CKTFiles::AskSaveFile(const pUser*, long, std::string& path, int& execute) {
     // The client hands over a reduced name already; a name from elsewhere
     // is reduced here all the same.
     const std::string name = ReduceOfferedFileName(path);
-    std::string target = dir + name;
+    // The name is of the wire's code page; the file's is this system's.
+    std::string target = dir + FromWireFileName(name);
     std::error_code error;
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(target, error));
     CKTReceiveDlg dialog(this);
@@ -505,7 +519,8 @@ void CKTFiles::OpenReceived(const std::string& path, const Listed* file) {
 }
 
 bool CKTFiles::ConfirmOpenProgram(const std::string& path) {
-    const std::string text = "The file " + path + " can run as a program.\nAre you sure you want to open it?";
+    const std::string text =
+        "The file " + ToWire(QString::fromStdString(path)) + " can run as a program.\nAre you sure you want to open it?";
     return ShowAppMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "app/base/chatcolors.h"
+#include "app/base/wiretext.h"
 #include "app/ktaboutdlg.h"
 #include "foundation/apphooks.h"
 #include "foundation/log.h"
@@ -40,10 +41,12 @@ constexpr int kInvalidLinkMessage = 10118;
 constexpr const char* kOldSections[] = {"Configuration", "Settings", "Colors", "Fonts", "Programs", "Application",
                                         "Audio",         "Image",    "Text",   "Video", "Path"};
 
+// A message's text is of the wire's code page, as every name it quotes is;
+// a path of this system's goes in through `ToWire` first.
 int QtMessage(const std::string& text, const std::string& caption, unsigned int style) {
     QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(FromWire(caption));
+    box.setText(FromWire(text));
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -21,6 +21,7 @@
 #include "app/base/passwordbox.h"
 #include "app/base/questionbox.h"
 #include "app/base/urlview.h"
+#include "app/base/wiretext.h"
 #include "app/cktcapturedlg.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
@@ -480,7 +481,7 @@ void CMainFrame::OnUpdateFrameTitle(bool add) {
         if (const pChannel* channel = client->GetCurrentChannel())
             text += FormatAppText(MainFrameString(10054), {channel->GetName()}) + " ";
         text += "]";
-        title += Q(text);
+        title += FromWire(text);
     }
     if (windowTitle() != title) setWindowTitle(title);
 }
@@ -785,7 +786,7 @@ void CMainFrame::OnHelp() {
     // The platform's help viewer says so itself when it cannot show the
     // file; the desktop's opener leaves that to the program.
     const std::string help = GetModuleDirString() + "kestrova-help.html";
-    if (!ShellOpenFile("file://" + help)) ShowAppMessageIdFor(10001, help);
+    if (!ShellOpenFile("file://" + help)) ShowAppMessageIdFor(10001, ToWire(Q(help)));
 }
 
 void CMainFrame::OnDisconnect() {
@@ -901,9 +902,10 @@ void CMainFrame::OnSaveChat(bool log) {
         return;
     }
     if (!log && (doc_.IsChatEmpty() || !channel)) return;
-    std::string proposed = log ? doc_.GetLogPath() : std::string();
-    if (proposed.empty() && channel) proposed = channel->GetName();
-    QFileDialog dialog(this, Text(log ? 10095 : 10094), Q(proposed));
+    // A log's path is this system's; a channel's name is the wire's.
+    QString proposed = log ? Q(doc_.GetLogPath()) : QString();
+    if (proposed.isEmpty() && channel) proposed = FromWire(channel->GetName());
+    QFileDialog dialog(this, Text(log ? 10095 : 10094), proposed);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("log"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -923,10 +925,10 @@ namespace {
 bool AskPassword(QWidget* owner, const pClient& client, const std::string& text, std::string& password) {
     PasswordBox box(owner);
     box.label = Text(15032);
-    box.prompt = Q(text);
+    box.prompt = FromWire(text);
     box.showPassword = !client.IsPrivileged();
     if (box.DoModal() != IDOK) return false;
-    password = box.password.toStdString();
+    password = ToWire(box.password);
     return true;
 }
 
@@ -1079,7 +1081,7 @@ void CMainFrame::OnRecording(int id) {
         const int lf = prompt.indexOf('\n');
         CKTRecordNameDlg dialog(prompt.left(lf), prompt.mid(lf + 1), this);
         if (dialog.DoModal() != IDOK) return;
-        const std::string line = (id == kRecord ? "RECORD " : "PLAY ") + dialog.name.toStdString();
+        const std::string line = (id == kRecord ? "RECORD " : "PLAY ") + ToWire(dialog.name);
         client.SendChat(line.c_str(), to.c_str());
     } else if (id == kStopRecord) {
         client.SendChat("STOP", to.c_str());

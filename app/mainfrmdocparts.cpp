@@ -6,6 +6,8 @@
 
 #ifdef KT_HAS_DOC
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/ktapp.h"
@@ -18,10 +20,10 @@
 #include "gr/inc/gcursor.h"
 #include "gr/inc/gevent.h"
 #include "gr/inc/gpicture.h"
+#include "app/base/wiretext.h"
 #include "protocol/client/pclient.h"
 
 #ifdef KT_HAS_CHAT
-#include "app/base/wiretext.h"
 #include "app/cktchat.h"
 #include "app/cktchatdialogs.h"
 #include "app/cktuser.h"
@@ -148,11 +150,12 @@ public:
     }
     bool HasSelectedUserRow() const override { return users_ && users_->GetList()->GetCurSel() >= 0; }
     std::string GetSelectedName() const override {
-        return users_ ? users_->GetSelectedName().toStdString() : std::string();
+        // The row shows the wire's name decoded; the client knows it as sent.
+        return users_ ? ToWire(users_->GetSelectedName()) : std::string();
     }
     bool HasNoPrivateMessage() const override { return !users_ || users_->HasNoPrivateMessage(); }
     void OpenPrivateMessage(const std::string& name) override {
-        if (users_) users_->OpenPrivateMessage(QString::fromStdString(name), nullptr);
+        if (users_) users_->OpenPrivateMessage(FromWire(name), nullptr);
     }
     void RefreshUserRow(const pUser& user) override {
         if (users_) users_->UpdateUserRow(user);
@@ -210,7 +213,7 @@ public:
             dialog.okText = QString::fromStdString(MainFrameString(10048));
         }
         const int result = dialog.DoModal();
-        name = dialog.channelName.toStdString();
+        name = ToWire(dialog.channelName);
         return result;
     }
     bool RunConnectDialog() override {
@@ -240,7 +243,11 @@ public:
         if (dialog.DoModal() != IDOK) return;
         std::string type, subtype;
         dialog.GetTypeSubtype(type, subtype);
-        doc_.GetClient()->SendFile(dialog.path.toStdString().c_str(), type.c_str(), subtype.c_str());
+        // The path is this system's bytes; the others are told the name in
+        // the wire's code page.
+        const QByteArray path = QFile::encodeName(dialog.path);
+        doc_.GetClient()->SendFile(path.constData(), type.c_str(), subtype.c_str(),
+                                   ToWireFileName(QFileInfo(dialog.path).fileName()).c_str());
     }
 #endif
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QFile>
+
 #include "gr/inc/gprim.h"
 
 namespace {
@@ -29,14 +31,25 @@ int ToWireChar(QChar c) {
     return -1;
 }
 
-std::string ToWire(const QString& text) {
+namespace {
+
+// `missing` stands for each character the code page lacks.
+std::string Encode(const QString& text, char missing) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
     for (const QChar c : text) {
         const int b = ToWireChar(c);
-        bytes.push_back(b < 0 ? '?' : static_cast<char>(b));
+        bytes.push_back(b < 0 ? missing : static_cast<char>(b));
     }
     return bytes;
 }
 
+}  // namespace
+
+std::string ToWire(const QString& text) { return Encode(text, '?'); }
+
 QString AsSent(const QString& text) { return FromWire(ToWire(text)); }
+
+std::string ToWireFileName(const QString& name) { return Encode(name, '_'); }
+
+std::string FromWireFileName(const std::string& bytes) { return QFile::encodeName(FromWire(bytes)).toStdString(); }

@@ -15,3 +15,8 @@ std::string ToWire(const QString& text);
 QString AsSent(const QString& text);
 // One character as its byte; -1 when the code page lacks it.
 int ToWireChar(QChar c);
+// File names: the wire's are of the code page, this system's are its own
+// bytes. A character the code page lacks goes out as '_', which every
+// system takes in a file name.
+std::string ToWireFileName(const QString& name);
+std::string FromWireFileName(const std::string& bytes);

@@ -202,8 +202,10 @@ class pClient : public pConnection, public gClientLink {
 
     // Transfers. The offers: a local file to the channel, and a picture (or
     // the displayed whiteboard frame when `image` is null) placed at
-    // `position`; 0 when there is nothing to offer.
-    int SendFile(const char* path, const char* type, const char* subtype);
+    // `position`; 0 when there is nothing to offer. The file is offered
+    // under `offeredName` when given (the wire's form of its name), else
+    // under the path's last part as it stands.
+    int SendFile(const char* path, const char* type, const char* subtype, const char* offeredName = nullptr);
     int SendPicture(int ignored, gImage* image, const QPoint& position, int (*progress)(int percent));
     // Asks the sink where to save, then requests the file; 0 for an id not
     // listed.

@@ -58,7 +58,7 @@ uint32_t pClient::GetTransferCounter() { return g_transferCounter; }
 // ---------------------------------------------------------------------------
 // Offers
 
-int pClient::SendFile(const char* path, const char* type, const char* subtype) {
+int pClient::SendFile(const char* path, const char* type, const char* subtype, const char* offeredName) {
     if (!IsAllowed(10)) return 1;
     if (!path) return 0;
     const int64_t size = GetFileLength(path);
@@ -67,6 +67,10 @@ int pClient::SendFile(const char* path, const char* type, const char* subtype) {
     if (size <= 0 || date <= 0 || size > std::numeric_limits<uint32_t>::max()) return 0;
     std::string name, extension;
     SplitPathString(path, nullptr, &name, &extension);
+    if (offeredName && *offeredName) {
+        name = offeredName;
+        extension.clear();
+    }
     auto offer = std::make_unique<pFileQueryPacket>(g_transferCounter, static_cast<uint32_t>(size),
                                                     static_cast<uint32_t>(date), (name + extension).c_str(),
                                                     ownAttrs.GetNick().c_str(), type, subtype);

@@ -200,11 +200,12 @@ protected:
             ms);
     }
     // alice offers the file; true once bob lists it.
-    bool Offer(const std::string& name, const std::string& bytes, const char* type, const char* subtype) {
+    bool Offer(const std::string& name, const std::string& bytes, const char* type, const char* subtype,
+               const char* offeredName = nullptr) {
         const std::string path = source / name;
         WriteFile(path, bytes);
         const int before = bob.client->GetFiles().GetCount();
-        if (alice.client->SendFile(path.c_str(), type, subtype) != 1) return false;
+        if (alice.client->SendFile(path.c_str(), type, subtype, offeredName) != 1) return false;
         return Pump([&] {
             return bob.client->GetFiles().GetCount() == before + 1 && alice.sink.Count("OnTransferDone") > before;
         });
@@ -277,6 +278,24 @@ TEST_F(FilesTest, AFileSentByOneIsReceivedByTheOtherByteForByte) {
     EXPECT_EQ(bob.pane.prompts, (std::vector<std::string>{"Are you sure you want to receive file  report.bin?|off"}));
     EXPECT_EQ(bob.sink.progress, (std::vector<std::string>{"report.bin:0", "report.bin:29", "report.bin:58",
                                                            "report.bin:87", "report.bin:100", "report.bin:100"}));
+}
+
+// The wire names the file in its code page, the sender's own list by its
+// path; both show the name, and the file is saved under it as this system
+// writes names. The code page's bytes were saved as they came, no UTF-8.
+TEST_F(FilesTest, AFileNamedInTheCodePageIsListedAndSavedUnderItsName) {
+    const QString name = QString::fromUtf8("r\xC3\xA9sum\xC3\xA9.txt");
+    ASSERT_TRUE(Offer(name.toStdString(), "text", "Text", "Plain", "r\xE9sum\xE9.txt"));
+    EXPECT_EQ(Column(bob.pane, 0), QStringList({name}));
+    EXPECT_EQ(Column(alice.pane, 0), QStringList({name}));
+    bob.pane.answer = [](CKTReceiveDlg& d) {
+        static_cast<QPushButton*>(d.GetDlgItem(IDYES))->click();
+        return d.result();
+    };
+    ASSERT_EQ(bob.client->DownloadFile(IdAt(0), 0), 1);
+    ASSERT_TRUE(Pump([&] { return bob.sink.Count("OnTransferDone") == 1; }));
+    EXPECT_EQ(ReadFile(dir / name.toStdString()), "text");
+    EXPECT_EQ(bob.pane.prompts.back(), "Are you sure you want to receive file  " + name.toStdString() + "?|off");
 }
 
 TEST_F(FilesTest, ReceiveAnswersYesNoAndSaveAs) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -460,3 +462,19 @@ TEST_F(AppTest, ThePlainWindowWritesTheSettingsWhenClosed) {
 }
 
 }  // namespace
+
+// A message quotes names as the wire has them: "jos\xE9" showed as "jos"
+// and a replacement mark.
+TEST(AppMessages, TextIsOfTheWiresCodePage) {
+    ktest::PartsLog log;
+    CKTApp app(std::make_unique<ktest::RecordingParts>(log));
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    ShowAppMessage("User jos\xE9 is here", MB_OK);
+    EXPECT_EQ(shown.toStdString(), "User jos\xC3\xA9 is here");
+}

@@ -25,8 +25,10 @@
 #include "app/cktaudiobar.h"
 #include "app/cktchannelsdlg.h"
 #include "app/cktchatdialogs.h"
+#include "app/cktconnectdlg.h"
 #include "app/cktmaintoolbar.h"
 #include "app/cktrecordnamedlg.h"
+#include "app/cktuser.h"
 #include "app/cktuserdialogs.h"
 #include "app/ktapp.h"
 #include "app/ktcfiletypedlg.h"
@@ -900,6 +902,39 @@ TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     EXPECT_EQ(width, QString::number(shown.width()));
     EXPECT_EQ(height, QString::number(shown.height()));
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    frame->close();
+}
+
+// Names cross between the wire's code page and what the window shows: a
+// member "jos\xE9" selected in the list was not found, and the own record
+// was shown instead; the title and a typed channel name went wrong too.
+TEST(MainFrameDialogs, NamesCrossBetweenTheWireAndTheWindow) {
+    ktest::TempDir dir;
+    ktest::MessageLog messages;
+    auto app = ktest::MakeApp(CreateMainFrameAppParts(), dir, messages);
+    ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
+    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+    ASSERT_NE(frame, nullptr);
+    auto* users = dynamic_cast<CKTUser*>(frame->GetUserPane());
+    ASSERT_NE(users, nullptr);
+    const pUser member("jos\xE9", "", "", false, false);
+    users->AddUserRow(member);
+    users->GetList()->SetCurSel(users->FindUserRow(QString::fromUtf8("jos\xC3\xA9")));
+    EXPECT_EQ(frame->GetDocument().GetSelectedName(), "jos\xE9");
+
+    app->GetParts().GetClient()->SetNick("jos\xE9");
+    frame->OnUpdateFrameTitle(true);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Kestrova. [ User : jos\xC3\xA9. ]");
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CKTJoinDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        static_cast<QLineEdit*>(dialog->GetDlgItem(CKTJoinDlg::kName))->setText(QString::fromUtf8("caf\xC3\xA9"));
+        static_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click();
+    });
+    std::string channel;
+    frame->GetDocument().RunJoinDialog(false, channel);
+    EXPECT_EQ(channel, "caf\xE9");
     frame->close();
 }
 

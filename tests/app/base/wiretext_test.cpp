@@ -28,3 +28,21 @@ TEST(WireText, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(ToWireChar(QChar(0x2122)), 0x99);
     EXPECT_EQ(FromWire(std::string("a\0b", 3)).size(), 3);
 }
+
+// This system's file names are UTF-8; the wire's are of the code page.
+TEST(WireText, FileNamesCrossBetweenTheTwoEncodings) {
+    const struct {
+        QString local;
+        std::string wire;
+    } cases[] = {
+        {QString::fromUtf8("report (final) \xC3\xBCn\xC3\xAF.bin"), "report (final) \xFCn\xEF.bin"},
+        {QString::fromUtf8("\xE2\x82\xAC.txt"), "\x80.txt"},
+        {QStringLiteral("plain.txt"), "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToWireFileName(c.local), c.wire) << c.local.toStdString();
+        EXPECT_EQ(FromWireFileName(c.wire), c.local.toStdString()) << c.wire;
+    }
+    // '?' is no file name's character on every system.
+    EXPECT_EQ(ToWireFileName(QString::fromUtf8("\xD0\xB4\xD0\xB0.doc")), "__.doc");
+}

@@ -185,6 +185,18 @@ TEST_F(TransferTest, TwoOffersInARowTakeConsecutiveIds) {
     EXPECT_THAT(ids, ElementsAre(first, first + 1));
 }
 
+// The file is read from its path; the others see the name it is offered
+// under, and a download is saved under that name.
+TEST_F(TransferTest, AnOfferedNameReplacesThePathsLastPart) {
+    WriteBytes(source, Pattern(10));
+    ASSERT_EQ(alice->SendFile(source.c_str(), "bin", "", "r\xE9sum\xE9.bin"), 1);
+    ASSERT_TRUE(PumpBoth([&] { return bob->GetFiles().GetCount() == 1; }));
+    EXPECT_EQ(bob->GetFiles().GetAt(0)->GetName(), "r\xE9sum\xE9.bin");
+    bobSink.answer = 0;
+    ASSERT_EQ(bob->DownloadFile(OfferedId(), 0), 1);
+    EXPECT_THAT(TransferCalls(bobSink), ElementsAre("AskSaveFile(alice,10,r\xE9sum\xE9.bin,0)"));
+}
+
 TEST_F(TransferTest, NothingIsOfferedForAnEmptyOrMissingFile) {
     WriteBytes(source, {});
     EXPECT_EQ(alice->SendFile(source.c_str(), "", ""), 0);
