@@ -331,6 +331,11 @@ void CKTApp::ReadFileTypes() {
     }
 }
 
+void CKTApp::EndSession() {
+    SaveSettings();
+    QCoreApplication::exit(0);
+}
+
 void CKTApp::SaveSettings() {
     // What others keep in the file (the recent-file list) stays.
     profile_.Load();

@@ -55,6 +55,9 @@ public:
     virtual bool OnIdle(long count);
     virtual void LoadSettings();
     virtual void SaveSettings();
+    // The user's session ends: the settings are written as closing the
+    // window writes them, nothing is asked, and the event loop ends.
+    void EndSession();
     virtual bool OpenLink(const std::string& commandLine);
     QMainWindow* GetMainFrame() const;
     CKTAppParts& GetParts() const { return *parts_; }

@@ -6,6 +6,7 @@
 #include "app/ktapp.h"
 #include "app/mainfrmparts.h"
 #include "platform/browser/webbrowser.h"
+#include "platform/session/sessionend.h"
 
 int main(int argc, char** argv) {
     const std::string browserNotice = plat::PrepareWebBrowser();
@@ -19,5 +20,9 @@ int main(int argc, char** argv) {
     }
     CKTApp app(CreateMainFrameAppParts());
     if (!app.InitInstance(commandLine)) return 1;
-    return QApplication::exec();
+    // A logout or a closed terminal would lose what this session changed.
+    plat::WatchSessionEnd([&app] { app.EndSession(); });
+    const int code = QApplication::exec();
+    plat::StopWatchingSessionEnd();
+    return code;
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/base/chatcolors.h"
@@ -19,6 +20,7 @@
 #include "foundation/apptexts.h"
 #include "foundation/sysutil.h"
 #include "gr/inc/gconfig.h"
+#include "platform/session/sessionend.h"
 #include "tests/app/app_environment.h"
 
 namespace {
@@ -477,4 +479,21 @@ TEST(AppMessages, TextIsOfTheWiresCodePage) {
     });
     ShowAppMessage("User jos\xE9 is here", MB_OK);
     EXPECT_EQ(shown.toStdString(), "User jos\xC3\xA9 is here");
+}
+
+// A logout's signal ends the program with the settings written, as closing
+// the window writes them; before, what the session changed was lost.
+TEST_F(AppTest, TheSessionsEndWritesTheSettingsAndEndsTheLoop) {
+    // Forked, so that the child writes the profile of this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Start("kest://endsession@linkhost:4444/join=lobby");
+            plat::WatchSessionEnd([this] { app->EndSession(); });
+            ::raise(SIGTERM);
+            const int code = QApplication::exec();
+            std::_Exit(code == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Saved().GetString("Configuration", "NickName"), "endsession");
 }
