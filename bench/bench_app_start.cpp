@@ -38,6 +38,7 @@
 #include "app/mainfrm.h"
 #include "app/mainfrmparts.h"
 #include "platform/browser/webbrowser.h"
+#include "platform/session/sessionend.h"
 #include "protocol/packets/pchannel.h"
 #include "tests/support/client/loopserver.h"
 #include "widgets/wgitemlistbox.h"
@@ -271,6 +272,7 @@ int ChildMain(int argc, char** argv) {
     CKTApp app(CreateMainFrameAppParts());
     app.SetProfilePath(profile);
     if (!app.InitInstance(link)) finish(false, 0);
+    plat::WatchSessionEnd([&app] { app.EndSession(); });
     QElapsedTimer clock;
     clock.start();
     if (mode == "start") {
