@@ -332,9 +332,9 @@ void CMainFrame::RecalcPanes() {
     const int h = middle_->height();
     const int row0 = 6 * h / 10;
     const int row1 = (hasFiles ? 2 : 4) * h / 10;
-    middle_->setSizes({row0, row1, std::max(0, h - row0 - row1)});
+    middle_->SetIdealSizes({row0, row1, std::max(0, h - row0 - row1)});
     const int w = inner_->width();
-    inner_->setSizes({3 * w / 4, w - 3 * w / 4});
+    inner_->SetIdealSizes({3 * w / 4, w - 3 * w / 4});
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -343,14 +343,18 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CMainFrame::OnSize(int cx, int cy) {
+    // The wanted sizes are scaled, not what a small window left of them:
+    // a squeezed pane comes back as the window grows again.
     if (isActiveWindow() && cx > 0 && cy > 0 && lastWidth_ > 0 && lastHeight_ > 0) {
-        QList<int> rows = middle_->sizes();
+        QList<int> rows = middle_->GetIdealSizes();
+        if (rows.isEmpty()) rows = middle_->sizes();
         rows[0] = cy * rows[0] / lastHeight_;
         if (doc_.GetFileRowCount() >= 1) rows[1] = cy * rows[1] / lastHeight_;
-        middle_->setSizes(rows);
-        QList<int> cols = inner_->sizes();
+        middle_->SetIdealSizes(rows);
+        QList<int> cols = inner_->GetIdealSizes();
+        if (cols.isEmpty()) cols = inner_->sizes();
         cols[0] = cx * cols[0] / lastWidth_;
-        inner_->setSizes(cols);
+        inner_->SetIdealSizes(cols);
     }
     lastWidth_ = cx;
     lastHeight_ = cy;

@@ -1,6 +1,9 @@
 #include "widgets/wgsplitterwnd.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QMouseEvent>
 
 namespace {
@@ -59,7 +62,36 @@ private:
 
 }  // namespace
 
-wgSplitterWnd::wgSplitterWnd(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {}
+wgSplitterWnd::wgSplitterWnd(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        if (!ideal_.isEmpty()) ideal_ = sizes();
+    });
+}
+
+void wgSplitterWnd::SetIdealSizes(const QList<int>& sizes) {
+    ideal_ = sizes;
+    RecalcLayout();
+}
+
+void wgSplitterWnd::RecalcLayout() {
+    if (ideal_.isEmpty()) return;
+    const QList<int> now = sizes();
+    int room = 0;
+    for (int size : now) room += size;
+    QList<int> laid;
+    for (int i = 0; i < now.size(); ++i) {
+        const int wanted = i < ideal_.size() ? std::max(0, ideal_[i]) : 0;
+        const int size = i + 1 < now.size() ? std::min(wanted, room) : room;
+        laid.push_back(size);
+        room -= size;
+    }
+    if (laid != now) setSizes(laid);
+}
+
+void wgSplitterWnd::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    RecalcLayout();
+}
 
 QSplitterHandle* wgSplitterWnd::createHandle() {
     auto* handle = new TrackingHandle(orientation(), this);

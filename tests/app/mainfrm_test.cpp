@@ -421,6 +421,27 @@ TEST_F(FrameTest, PanesShareTheHeightByTheFileList) {
     EXPECT_NEAR(cols[0], 3 * (cols[0] + cols[1]) / 4, 8);
 }
 
+// A small window squeezes the chat row; grown again, the rows share the
+// height as before. The chat row stayed as the small window left it.
+TEST_F(FrameTest, PanesComeBackAfterTheWindowWasSmall) {
+    Make();
+    frame->resize(800, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    QApplication::processEvents();
+    frame->RecalcPanes();
+    QApplication::processEvents();
+    const QList<int> before = frame->GetMiddleSplitter()->sizes();
+    for (int height : {260, 150, 700}) {
+        frame->resize(800, height);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(frame->isActiveWindow());
+    const QList<int> after = frame->GetMiddleSplitter()->sizes();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 4) << i;
+}
+
 TEST(StatusBar, GaugeAndCoordinates) {
     KTCStatusBar bar;
     EXPECT_EQ(bar.GetPromptText(), "Ready");

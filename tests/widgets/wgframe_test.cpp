@@ -54,6 +54,44 @@ TEST(wgSplitterWnd, DraggingMovesTheBarOnlyWhileTracking) {
     EXPECT_TRUE(splitter.DoKeyboardSplit());
 }
 
+// A pane squeezed by a small splitter gets its size back when the splitter
+// grows; a drag by the user is what is wanted from then on. The middle pane
+// was left with what the small size gave it.
+TEST(wgSplitterWnd, SqueezedPanesComeBackAndTheUsersMoveIsKept) {
+    wgSplitterWnd splitter(Qt::Vertical);
+    splitter.setChildrenCollapsible(true);
+    for (const char* text : {"top", "middle", "bottom"}) {
+        auto* pane = new QLabel(text);
+        pane->setMinimumSize(0, 0);
+        splitter.addWidget(pane);
+    }
+    splitter.resize(100, 310);
+    splitter.show();
+    QCoreApplication::processEvents();
+    splitter.SetIdealSizes({150, 100, 50});
+    const auto rooms = [&] {
+        QCoreApplication::processEvents();
+        return splitter.sizes();
+    };
+    const int room = rooms()[0] + rooms()[1] + rooms()[2];
+    EXPECT_EQ(rooms(), QList<int>({150, 100, room - 250}));
+    splitter.resize(100, 180);
+    const QList<int> small = rooms();
+    EXPECT_EQ(small[0], 150);
+    EXPECT_LT(small[1], 100);
+    EXPECT_EQ(small[2], 0);
+    splitter.resize(100, 310);
+    EXPECT_EQ(rooms(), QList<int>({150, 100, room - 250}));
+
+    Drag(splitter.handle(1), -40);
+    const QList<int> moved = rooms();
+    EXPECT_LT(moved[0], 150);
+    EXPECT_EQ(splitter.GetIdealSizes(), moved);
+    splitter.resize(100, 400);
+    EXPECT_EQ(rooms()[0], moved[0]);
+    EXPECT_EQ(rooms()[1], moved[1]);
+}
+
 TEST(wgReBar, BandsAreFoundAddedOnceAndRemovedByTheirChild) {
     QMainWindow frame;
     wgReBar rebar(&frame);
