@@ -254,6 +254,7 @@ CKTReceiveDlg::CKTReceiveDlg(QWidget* owner) : IdDialog(119, QStringLiteral("Rec
 
 void CKTReceiveDlg::OnInitDialog() {
     prompt_->setText(prompt);
+    FitOwnLines(prompt_);
     check_->setChecked(execute);
 }
 

@@ -7,6 +7,8 @@
 
 #include <map>
 
+class QLabel;
+
 class IdDialog : public QDialog {
     Q_OBJECT
 
@@ -26,6 +28,10 @@ protected:
     virtual void OnInitDialog() {}
     void SetDlgItem(int id, QWidget* control);
     void reject() override;
+    // A wrapping label is as wide as the longest line its text breaks
+    // itself, up to two thirds of the screen: Qt's own guess of its width
+    // broke those lines again, leaving a word or two on a line of their own.
+    static void FitOwnLines(QLabel* label);
 
 private:
     int templateId_;

@@ -38,6 +38,7 @@ PasswordBox::PasswordBox(QWidget* owner) : IdDialog(532, QStringLiteral("Kestrov
 void PasswordBox::OnInitDialog() {
     label_->setText(label);
     prompt_->setText(prompt);
+    FitOwnLines(prompt_);
     edit_->setText(password);
     label_->setVisible(showPassword);
     edit_->setVisible(showPassword);

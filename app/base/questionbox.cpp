@@ -1,14 +1,10 @@
 #include "app/base/questionbox.h"
 
-#include <algorithm>
-
 #include <QApplication>
-#include <QFontMetrics>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -20,18 +16,6 @@ namespace {
 QString AppText(int id) { return QString::fromLatin1(LoadAppString(id)); }
 
 QIcon QuestionIcon() { return QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion); }
-
-// A wrapping label is as wide as the longest line its text breaks itself,
-// up to two thirds of the screen: Qt's own guess broke those lines again.
-void FitOwnLines(QLabel* label) {
-    const QFontMetrics metrics(label->font());
-    int widest = 0;
-    for (const QString& line : label->text().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QScreen* screen = label->screen();
-    const int cap = screen ? screen->availableGeometry().width() * 2 / 3 : 640;
-    label->setMinimumWidth(std::min(widest + 2 * label->margin() + 2, cap));
-}
 
 }  // namespace
 

@@ -197,6 +197,21 @@ TEST(PasswordBox, OkTakesTheMaskedPasswordAndCancelDoesNot) {
     }
 }
 
+// Without the password field the box is as narrow as its buttons, and
+// "mode ?" of the read-only question stood on a line of its own.
+TEST(PasswordBox, ThePromptKeepsItsOwnLines) {
+    PasswordBox box(nullptr);
+    box.prompt = "Are you sure you want to set read only mode ?";
+    box.showPassword = false;
+    WhenModal([](IdDialog& d) {
+        d.adjustSize();
+        auto* label = qobject_cast<QLabel*>(d.GetDlgItem(PasswordBox::kPrompt));
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width());
+        Click(d, IDCANCEL);
+    });
+    box.DoModal();
+}
+
 TEST(PasswordBox, HiddenFieldGivesAnEmptyPassword) {
     PasswordBox box;
     box.showPassword = false;
