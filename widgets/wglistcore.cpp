@@ -198,7 +198,9 @@ void wgListCore::resizeEvent(QResizeEvent* event) {
 void wgListCore::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QRect client = viewport()->rect();
-    painter.fillRect(client, palette().color(QPalette::Base));
+    // The window colour even when disabled, as the items paint theirs: a
+    // disabled list showed a patchwork of both.
+    painter.fillRect(client, palette().color(QPalette::Active, QPalette::Base));
     const int hpos = GetScrollPosX();
     const bool focused = hasFocus();
     if (rows_.empty()) {

@@ -221,3 +221,19 @@ TEST_F(ItemListBoxTest, TheVerticalBarShowsAsTheRowsNeedIt) {
         EXPECT_EQ(list->GetTopIndex(), 0);
     }
 }
+
+namespace {
+
+// Disabled, the list keeps the window colour its items paint on: the
+// chat of a read-only member showed grey around white rows.
+TEST_F(ItemListBoxTest, ADisabledListKeepsTheWindowColour) {
+    Make(wgListCore::LBS_OWNERDRAWFIXED);
+    list->AddItem(SizedItem(50, 10, QStringLiteral("row")));
+    list->setEnabled(false);
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+    ASSERT_NE(base, list->palette().color(QPalette::Disabled, QPalette::Base)) << "the style greys it by itself";
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 5, shot.height() - 5)), base);
+}
+
+}  // namespace
