@@ -62,6 +62,12 @@ void CKTMainToolBar::FillFonts() {
     ShowFontSize(PixelsToPoints(config.GetFontHeight()));
 }
 
+void CKTMainToolBar::ShowFontName(int index) {
+    if (index < 0 || index >= nameBox_->count() || nameBox_->currentIndex() == index) return;
+    const QSignalBlocker block(nameBox_);
+    nameBox_->setCurrentIndex(index);
+}
+
 void CKTMainToolBar::ShowFontSize(int points) {
     const QString text = QString::number(points);
     if (sizeBox_->currentText() == text) return;

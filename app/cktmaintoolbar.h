@@ -26,6 +26,8 @@ public:
     // current one; the size box shows the current height in points.
     void FillFonts();
     void ShowFontSize(int points);
+    // The face the drawing state holds, as the size box shows its height.
+    void ShowFontName(int index);
 
     // Called with the command id (32811, 32812) and whether the size text
     // was edited rather than picked.

@@ -1,5 +1,6 @@
 #include "app/mainfrm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -639,6 +640,9 @@ void CMainFrame::UpdateCommandStates() {
     mainBar_->GetFontSizeBox()->setEnabled(draw);
     if (!mainBar_->GetFontSizeBox()->hasFocus())
         mainBar_->ShowFontSize(PixelsToPoints(gConfig::Instance().GetFontHeight()));
+    // The font dialog changes the face too; the box showed the old one.
+    if (!mainBar_->GetFontNameBox()->view()->isVisible())
+        mainBar_->ShowFontName(gConfig::Instance().GetFontIndex());
     OnUpdateFrameTitle(true);
 }
 

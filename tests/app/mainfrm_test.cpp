@@ -442,6 +442,22 @@ TEST_F(FrameTest, PanesComeBackAfterTheWindowWasSmall) {
     for (int i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 4) << i;
 }
 
+// The font dialog changes the face and the size; the bar's boxes show
+// both. The face box kept the face it showed before.
+TEST_F(FrameTest, TheFontBoxesShowTheCurrentFont) {
+    gConfig& config = gConfig::Instance();
+    ASSERT_GE(config.GetFontCount(), 2);
+    const int before = config.GetFontIndex();
+    Make();
+    QComboBox* names = frame->GetMainToolBar()->GetFontNameBox();
+    const int other = before == 0 ? 1 : 0;
+    config.SelectFontByName(config.GetFontName(other));
+    frame->UpdateCommandStates();
+    EXPECT_EQ(names->currentIndex(), other);
+    EXPECT_EQ(names->currentText().toStdString(), config.GetFontName(other));
+    config.SelectFontByName(config.GetFontName(before));
+}
+
 TEST(StatusBar, GaugeAndCoordinates) {
     KTCStatusBar bar;
     EXPECT_EQ(bar.GetPromptText(), "Ready");
