@@ -247,9 +247,12 @@ QToolBar* CMainFrame::AddToolBar(const char* name, std::initializer_list<int> id
 void CMainFrame::OnCreate() {
     channelBar_ = AddToolBar("Channel", {kJoin, kLeave, 0, kWhiteboard, kCollaboration});
     editBar_ = AddToolBar("Edit", {kCut, kCopy, kPaste});
+    SetBandVisible(channelBar_, true);
+    SetBandVisible(editBar_, true);
     mainBar_ = new CKTMainToolBar([this](int id) { return GetAction(id); }, this);
     mainBar_->setMovable(false);
     addToolBar(Qt::TopToolBarArea, mainBar_);
+    SetBandVisible(mainBar_, true);
     mainBar_->FillFonts();
     mainBar_->onFontChange = [this](int id, bool edited) {
         if (!doc_.CanDraw()) return;
@@ -268,7 +271,7 @@ void CMainFrame::OnCreate() {
     };
     recordBar_ = AddToolBar("Recording", {kRecord, kPlay, kStopRecord, kPause});
     browserBar_ = AddToolBar("Browser", {kBack, kForward, kStop, kRefresh, kPrint});
-    recordBar_->hide();
+    SetBandVisible(recordBar_, false);
     DisplayBrowserBars(false);
     status_ = new KTCStatusBar(this);
     setStatusBar(status_);
@@ -378,8 +381,17 @@ void CMainFrame::UpdatePalette() {
     }
 }
 
+// The bars stand in for the bands of one rebar: each band is shown or
+// hidden by itself, and the Tool bar command hides or shows the rebar with
+// every band in it, keeping what each band was.
+void CMainFrame::SetBandVisible(QToolBar* bar, bool visible) {
+    if (!bar) return;
+    bandVisible_[bar] = visible;
+    bar->setVisible(visible && !barsHidden_);
+}
+
 void CMainFrame::DisplayBoardBars(bool show) {
-    mainBar_->setVisible(show);
+    SetBandVisible(mainBar_, show);
     if (show && doc_.CanDraw())
         ShowPalette();
     else if (palette_)
@@ -401,8 +413,8 @@ void CMainFrame::ShowPalette() {
 }
 
 void CMainFrame::DisplayBrowserBars(bool show) {
-    browserBar_->setVisible(show);
-    if (addressBar_) addressBar_->setVisible(show);
+    SetBandVisible(browserBar_, show);
+    SetBandVisible(addressBar_, show);
 }
 
 void CMainFrame::SetAddressBox(QWidget* box) {
@@ -415,7 +427,7 @@ void CMainFrame::SetAddressBox(QWidget* box) {
     // The pane keeps the box hidden until a bar holds it, and a widget added
     // hidden would leave its action hidden: the bar decides from here on.
     addressBar_->addWidget(box)->setVisible(true);
-    addressBar_->setVisible(paneMode_ == 1);
+    SetBandVisible(addressBar_, paneMode_ == 1);
 }
 
 bool CMainFrame::SwitchPane(int mode) {
@@ -559,7 +571,7 @@ std::string CMainFrame::FindApplication(const std::string& program, const std::s
 
 void CMainFrame::MailTo(const std::string& address) { OpenUrl("mailto:" + address); }
 
-void CMainFrame::ShowRecorderBar(bool show) { recordBar_->setVisible(show); }
+void CMainFrame::ShowRecorderBar(bool show) { SetBandVisible(recordBar_, show); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!OnClose()) {
@@ -591,7 +603,7 @@ KTCCommandInputs CMainFrame::GatherInputs() const {
     in.htmlBusy = doc_.IsHtmlBusy();
     in.advertShown = advertShown_;
     in.paletteVisible = palette_ && palette_->isVisible();
-    in.toolBarVisible = !mainBar_->isHidden() || !channelBar_->isHidden();
+    in.toolBarVisible = !barsHidden_;
     in.statusBarVisible = !status_->isHidden();
     in.pointerShown = doc_.IsPointerShown();
     in.chatEmpty = doc_.IsChatEmpty();
@@ -702,13 +714,10 @@ bool CMainFrame::OnFrameCommand(int id) {
     case kFont:
         if (doc_.RunFontDialog() && config.GetTool() == kTextTool) doc_.OnFontChanged();
         return true;
-    case kToolBar: {
-        const bool show = mainBar_->isHidden() && channelBar_->isHidden();
-        for (QToolBar* bar : {channelBar_, editBar_, static_cast<QToolBar*>(mainBar_)}) bar->setVisible(show);
-        if (!show) browserBar_->hide();
-        else if (paneMode_ == 1) DisplayBoardBars(false), DisplayBrowserBars(true);
+    case kToolBar:
+        barsHidden_ = !barsHidden_;
+        for (const auto& [bar, visible] : bandVisible_) bar->setVisible(visible && !barsHidden_);
         return true;
-    }
     case kStatusBar: status_->setVisible(status_->isHidden()); return true;
     case kExport: doc_.OnExport(); return true;
     case kHidePointer: doc_.HidePointer(); return true;

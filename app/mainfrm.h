@@ -87,6 +87,9 @@ public:
     bool IsHighlighted(int mode) const;
     void DisplayBoardBars(bool show);
     void DisplayBrowserBars(bool show);
+    // Shows or hides one bar as a band of the rebar: hidden while the
+    // Tool bar command has the rebar hidden.
+    void SetBandVisible(QToolBar* bar, bool visible);
     void Connect(bool showDialog);
     void OpenUrl(const std::string& address);
     void MailTo(const std::string& address);
@@ -188,4 +191,7 @@ private:
     bool recordingPaused_ = false;
     int lastWidth_ = 0;
     int lastHeight_ = 0;
+    // The rebar's state: hidden as a whole, and each band's own.
+    bool barsHidden_ = false;
+    std::map<QToolBar*, bool> bandVisible_;
 };

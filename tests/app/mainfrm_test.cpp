@@ -314,6 +314,34 @@ TEST_F(FrameTest, ToggleTextsFollowWhatIsShown) {
     EXPECT_EQ(frame->GetOuterSplitter()->sizes().front(), CMainFrame::kAdvertHeight);
 }
 
+// The bars are the bands of one rebar: hiding the tool bar hides every one
+// of them, a band shown meanwhile stays hidden, and showing it again gives
+// each band back as it was. The recording bar stayed alone before.
+TEST_F(FrameTest, TheToolBarCommandHidesAndRestoresEveryBand) {
+    Make();
+    frame->show();
+    QApplication::processEvents();
+    auto shown = [&] {
+        std::set<std::string> names;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            if (bar->isVisible()) names.insert(bar->objectName().toStdString());
+        return names;
+    };
+    frame->ShowRecorderBar(true);
+    const std::set<std::string> before = shown();
+    ASSERT_EQ(before.count("Recording"), 1u);
+    frame->OnCommand(kToolBar);
+    EXPECT_TRUE(shown().empty()) << ::testing::PrintToString(shown());
+    frame->ShowRecorderBar(false);
+    frame->ShowRecorderBar(true);
+    EXPECT_TRUE(shown().empty()) << "a band shown in the hidden rebar";
+    frame->DisplayBrowserBars(true);
+    frame->OnCommand(kToolBar);
+    std::set<std::string> expected = before;
+    expected.insert("Browser");
+    EXPECT_EQ(shown(), expected);
+}
+
 TEST_F(FrameTest, TitleNamesUserAndChannel) {
     Make();
     EXPECT_EQ(frame->windowTitle(), "Kestrova. [ ]");
