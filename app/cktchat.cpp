@@ -236,7 +236,7 @@ std::string LogHeader() {
     return "\nLog started at " + when.toStdString() + "\n";
 }
 
-void ReportUnopened(const std::string& path) { ShowAppMessageIdFor(10001, ToWire(QString::fromStdString(path))); }
+void ReportUnopened(const std::string& path) { ShowAppMessageIdFor(10001, LocalToWire(path)); }
 
 }  // namespace
 

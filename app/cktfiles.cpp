@@ -520,8 +520,7 @@ void CKTFiles::OpenReceived(const std::string& path, const Listed* file) {
 }
 
 bool CKTFiles::ConfirmOpenProgram(const std::string& path) {
-    const std::string text =
-        "The file " + ToWire(QString::fromStdString(path)) + " can run as a program.\nAre you sure you want to open it?";
+    const std::string text = "The file " + LocalToWire(path) + " can run as a program.\nAre you sure you want to open it?";
     return ShowAppMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -42,7 +42,7 @@ constexpr const char* kOldSections[] = {"Configuration", "Settings", "Colors", "
                                         "Audio",         "Image",    "Text",   "Video", "Path"};
 
 // A message's text is of the wire's code page, as every name it quotes is;
-// a path of this system's goes in through `ToWire` first.
+// a path of this system's goes in through `LocalToWire` first.
 int QtMessage(const std::string& text, const std::string& caption, unsigned int style) {
     QMessageBox box;
     box.setWindowTitle(FromWire(caption));

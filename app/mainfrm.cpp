@@ -803,7 +803,7 @@ void CMainFrame::OnHelp() {
     // The platform's help viewer says so itself when it cannot show the
     // file; the desktop's opener leaves that to the program.
     const std::string help = GetModuleDirString() + "kestrova-help.html";
-    if (!ShellOpenFile("file://" + help)) ShowAppMessageIdFor(10001, ToWire(Q(help)));
+    if (!ShellOpenFile("file://" + help)) ShowAppMessageIdFor(10001, LocalToWire(help));
 }
 
 void CMainFrame::OnDisconnect() {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/base/wiretext.h"
 #include "app/ktapp.h"
 #include "app/ktcframedocument.h"
 #include "app/ktdoc.h"
@@ -20,7 +21,6 @@
 #include "gr/inc/gcursor.h"
 #include "gr/inc/gevent.h"
 #include "gr/inc/gpicture.h"
-#include "app/base/wiretext.h"
 #include "protocol/client/pclient.h"
 
 #ifdef KT_HAS_CHAT

@@ -1,10 +1,10 @@
 #include "widgets/wgsplitterwnd.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <QMouseEvent>
 
 namespace {
 

@@ -53,3 +53,5 @@ QString AsSent(const QString& text) { return FromWire(ToWire(text)); }
 std::string ToWireFileName(const QString& name) { return Encode(name, '_'); }
 
 std::string FromWireFileName(const std::string& bytes) { return QFile::encodeName(FromWire(bytes)).toStdString(); }
+
+std::string LocalToWire(const std::string& bytes) { return ToWire(QFile::decodeName(bytes.c_str())); }

@@ -20,3 +20,6 @@ int ToWireChar(QChar c);
 // system takes in a file name.
 std::string ToWireFileName(const QString& name);
 std::string FromWireFileName(const std::string& bytes);
+// This system's bytes, a path say, as text of the code page, for a message
+// that quotes them.
+std::string LocalToWire(const std::string& bytes);

@@ -906,14 +906,30 @@ TEST_F(FrameTest, ThePaletteIsMadeWhenTheBoardFirstShowsIt) {
 // document: each command opens its dialog filled, and the personal
 // information given while no server can agree stays in the own record for
 // the next connection.
-TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
+namespace {
+
+// The whole program on a profile of its own, its connection failed at
+// once: nothing listens there, and it says so.
+class MainFrameDialogs : public testing::Test {
+protected:
+    void SetUp() override {
+        app = ktest::MakeApp(CreateMainFrameAppParts(), dir, messages);
+        ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
+        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        if (frame) frame->close();
+    }
     ktest::TempDir dir;
     ktest::MessageLog messages;
-    auto app = ktest::MakeApp(CreateMainFrameAppParts(), dir, messages);
-    // Nothing listens there: the connection fails at once and says so.
-    ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
-    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-    ASSERT_NE(frame, nullptr);
+    std::unique_ptr<CKTApp> app;
+    CMainFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     pClient& client = *app->GetParts().GetClient();
     ASSERT_FALSE(client.CopyState().IsConnected());
 
@@ -967,19 +983,12 @@ TEST(MainFrameDialogs, OptionsUserAndChannelDialogsOpenFilled) {
     EXPECT_EQ(width, QString::number(shown.width()));
     EXPECT_EQ(height, QString::number(shown.height()));
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
-    frame->close();
 }
 
 // Names cross between the wire's code page and what the window shows: a
 // member "jos\xE9" selected in the list was not found, and the own record
 // was shown instead; the title and a typed channel name went wrong too.
-TEST(MainFrameDialogs, NamesCrossBetweenTheWireAndTheWindow) {
-    ktest::TempDir dir;
-    ktest::MessageLog messages;
-    auto app = ktest::MakeApp(CreateMainFrameAppParts(), dir, messages);
-    ASSERT_TRUE(app->InitInstance("kest://carol@127.0.0.1:1/"));
-    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-    ASSERT_NE(frame, nullptr);
+TEST_F(MainFrameDialogs, NamesCrossBetweenTheWireAndTheWindow) {
     auto* users = dynamic_cast<CKTUser*>(frame->GetUserPane());
     ASSERT_NE(users, nullptr);
     const pUser member("jos\xE9", "", "", false, false);
@@ -1000,7 +1009,6 @@ TEST(MainFrameDialogs, NamesCrossBetweenTheWireAndTheWindow) {
     std::string channel;
     frame->GetDocument().RunJoinDialog(false, channel);
     EXPECT_EQ(channel, "caf\xE9");
-    frame->close();
 }
 
 // Help opens the program's help page through the desktop, and says so when
